@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Cross-builds Crypto++ for Windows x64 from Debian's source package into the
+# machine-wide cache. Skipped when the cache already holds the library.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/common.sh
+. "$here/common.sh"
+
+if [ -f "$cryptopp_prefix/lib/libcryptopp.a" ] && [ -f "$cryptopp_prefix/include/cryptopp/aes.h" ]; then
+    exit 0
+fi
+
+src_list=/etc/apt/sources.list.d/qorv-deb-src.sources
+if ! apt-get source --print-uris -qq libcrypto++ >/dev/null 2>&1; then
+    log "enabling Debian source packages"
+    cat > "$src_list" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    apt-get update -qq
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log "fetching Crypto++ sources"
+(cd "$work" && apt-get source --download-only -qq libcrypto++ >/dev/null)
+dsc=$(ls "$work"/*.dsc | head -n 1)
+(cd "$work" && dpkg-source --no-check -x "$dsc" src >/dev/null)
+
+log "cross-building Crypto++ (a few minutes)"
+jobs=$(nproc)
+(
+    cd "$work/src"
+    export CXX=x86_64-w64-mingw32-g++-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib
+    export CXXFLAGS="-DNDEBUG -O2 -DCRYPTOPP_DISABLE_ASM"
+    make -s -f GNUmakefile-cross -j"$jobs" static >/dev/null
+    mkdir -p "$cryptopp_prefix/lib" "$cryptopp_prefix/include/cryptopp"
+    cp libcryptopp.a "$cryptopp_prefix/lib/"
+    cp ./*.h "$cryptopp_prefix/include/cryptopp/"
+)
+log "Crypto++ installed in $cryptopp_prefix"
