@@ -1,0 +1,474 @@
+#include "wmiaccess/wmimethod.h"
+
+#include <winsock2.h>
+
+#include <cwchar>
+#include <string>
+#include <cstring>
+
+#include "variant_read.h"
+
+namespace WMIACCESS {
+
+using qorv::com_ptr;
+using qorv::unique_bstr;
+using qorv::unique_variant;
+
+namespace {
+
+constexpr long kQueryFlags = WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY; // 0x30
+constexpr const wchar_t* kFirmwareClass = L"ZERK_ACPI";
+constexpr const wchar_t* kPackageClass = L"SetValuePackage";
+
+// The firmware stage's own code unless the server went away.
+uint8_t CodeFor(HRESULT hr, uint8_t stageCode) noexcept
+{
+    return IsConnectionLoss(hr) ? Result::ConnectionLost : stageCode;
+}
+
+std::wstring RemotePath(const std::wstring& server, const wchar_t* ns)
+{
+    return L"\\\\" + server + L"\\" + ns;
+}
+
+void Wipe(std::wstring& text) noexcept
+{
+    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
+    text.clear();
+}
+
+int32_t ReadInt(IWbemClassObject* object, const wchar_t* name) noexcept
+{
+    unique_variant v;
+    int32_t value = 0;
+    if (object && SUCCEEDED(object->Get(name, 0, v.put(), nullptr, nullptr))) VariantToInt32(v, value);
+    return value;
+}
+
+void PutInt(IWbemClassObject* object, const wchar_t* name, int32_t value) noexcept
+{
+    unique_variant v = unique_variant::of_int32(value);
+    object->Put(name, 0, &v, 0);
+}
+
+// The embedded object `pack` of a method's out-parameters.
+com_ptr<IWbemClassObject> ReadPack(IWbemClassObject* out) noexcept
+{
+    com_ptr<IWbemClassObject> pack;
+    unique_variant v;
+    if (SUCCEEDED(out->Get(L"pack", 0, v.put(), nullptr, nullptr)) && (v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH)
+        && v.punkVal) {
+        v.punkVal->QueryInterface(IID_IWbemClassObject, pack.put_void());
+    }
+    return pack;
+}
+
+} // namespace
+
+HRESULT DefaultLocatorFactory(IWbemLocator** locator)
+{
+    return ::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                              reinterpret_cast<void**>(locator));
+}
+
+bool IsCanonicalIPv4(const std::wstring& server)
+{
+    // The address check works on the system's ANSI code page text.
+    char ansi[kMaxServerAnsiBytes + 1] = {};
+    if (server.empty()) return false;
+    const int needed = ::WideCharToMultiByte(CP_ACP, 0, server.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0 || static_cast<size_t>(needed) > sizeof ansi) return false;
+    ::WideCharToMultiByte(CP_ACP, 0, server.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+
+    const unsigned long address = ::inet_addr(ansi);
+    if (address == INADDR_NONE) return false;
+    in_addr in{};
+    in.s_addr = address;
+    const char* back = ::inet_ntoa(in);
+    return back && std::strcmp(back, ansi) == 0;
+}
+
+CWmiMethod::CWmiMethod(LocatorFactory factory) : factory_(std::move(factory)) {}
+
+CWmiMethod::~CWmiMethod()
+{
+    Exit();
+    WipeCredentials();
+}
+
+void CWmiMethod::Exit() noexcept
+{
+    firmwarePath_.reset();
+    systemPath_.reset();
+    firmwareClass_.reset();
+    firmwareServices_.reset();
+    systemServices_.reset();
+    locator_.reset();
+    // The password has no use once the connection is given up.
+    Wipe(password_);
+    ::SecureZeroMemory(passwordBuffer_, sizeof passwordBuffer_);
+    identity_.PasswordLength = 0;
+}
+
+void CWmiMethod::WipeCredentials() noexcept
+{
+    Wipe(password_);
+    ::SecureZeroMemory(passwordBuffer_, sizeof passwordBuffer_);
+    ::SecureZeroMemory(userBuffer_, sizeof userBuffer_);
+    identity_ = {};
+}
+
+void CWmiMethod::ForgetConnection() noexcept
+{
+    locator_.reset();
+    firmwareServices_.reset();
+    firmwareClass_.reset();
+}
+
+bool CWmiMethod::SetCredentials(const wchar_t* user, const wchar_t* password)
+{
+    const size_t userLength = user ? std::wcslen(user) : 0;
+    const size_t passwordLength = password ? std::wcslen(password) : 0;
+    if (userLength > kMaxUserChars || passwordLength > kMaxPasswordChars) return false;
+
+    WipeCredentials();
+    user_.assign(user ? user : L"", userLength);
+    password_.assign(password ? password : L"", passwordLength);
+    std::wmemcpy(userBuffer_, user_.c_str(), userLength + 1);
+    std::wmemcpy(passwordBuffer_, password_.c_str(), passwordLength + 1);
+
+    identity_.User = reinterpret_cast<unsigned short*>(userBuffer_);
+    identity_.UserLength = static_cast<unsigned long>(userLength);
+    identity_.Domain = reinterpret_cast<unsigned short*>(const_cast<wchar_t*>(L""));
+    identity_.DomainLength = 0;
+    identity_.Password = reinterpret_cast<unsigned short*>(passwordBuffer_);
+    identity_.PasswordLength = static_cast<unsigned long>(passwordLength);
+    identity_.Flags = SEC_WINNT_AUTH_IDENTITY_UNICODE;
+    return true;
+}
+
+uint8_t CWmiMethod::Connect(const wchar_t* server, const wchar_t* user, const wchar_t* password)
+{
+    const std::wstring given = server ? server : L"";
+    if (!server_.empty() && given.empty()) {
+        // Reconnect with what the last Connect kept (the identity still holds
+        // its user name and password); the lost connection's objects are given up.
+        ForgetConnection();
+        return Open(server_);
+    }
+
+    server_ = given;
+    if (IsRemote()) {
+        // Overlong texts cannot be an address or fit the identity's buffers.
+        if (!IsCanonicalIPv4(server_)) return Result::BadAddress;
+        if (!SetCredentials(user, password)) return Result::AccessDenied;
+    }
+    return Open(server_);
+}
+
+HRESULT CWmiMethod::SetBlanket(IUnknown* proxy, IClientSecurity* security, DWORD authnLevel)
+{
+    void* identity = IsRemote() ? &identity_ : nullptr;
+    if (security) {
+        return security->SetBlanket(proxy, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_DEFAULT, nullptr, authnLevel,
+                                    RPC_C_IMP_LEVEL_IMPERSONATE, identity, EOAC_NONE);
+    }
+    return ::CoSetProxyBlanket(proxy, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_DEFAULT, nullptr, authnLevel,
+                               RPC_C_IMP_LEVEL_IMPERSONATE, identity, EOAC_NONE);
+}
+
+uint8_t CWmiMethod::FindInstance(IWbemServices* services, const wchar_t* query, VARIANT* path)
+{
+    const unique_bstr language(L"WQL");
+    const unique_bstr text(query);
+    com_ptr<IEnumWbemClassObject> results;
+    HRESULT hr = services->ExecQuery(language.get(), text.get(), kQueryFlags, nullptr, results.put());
+    if (FAILED(hr) || !results) return CodeFor(hr, Result::QueryFailed);
+
+    if (IsRemote()) {
+        com_ptr<IClientSecurity> security;
+        hr = results.query(security);
+        if (FAILED(hr) || !security) return CodeFor(hr, Result::NoClientSecurity);
+        hr = SetBlanket(results.get(), security.get(), RPC_C_AUTHN_LEVEL_DEFAULT);
+        if (FAILED(hr)) return CodeFor(hr, Result::QuerySecurityFailed);
+    }
+
+    com_ptr<IWbemClassObject> instance;
+    ULONG returned = 0;
+    hr = results->Next(WBEM_INFINITE, 1, instance.put(), &returned);
+    // An empty answer has no instance to run the methods on.
+    if (FAILED(hr) || returned == 0 || !instance) return CodeFor(hr, Result::QueryFailed);
+
+    unique_variant value;
+    hr = instance->Get(L"__PATH", 0, value.put(), nullptr, nullptr);
+    if (FAILED(hr) || value.vt != VT_BSTR || !value.bstrVal) return CodeFor(hr, Result::NoInstancePath);
+    ::VariantClear(path);
+    *path = value;
+    value.vt = VT_EMPTY;
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::Open(const std::wstring& server)
+{
+    const bool remote = IsRemote();
+
+    com_ptr<IWbemLocator> locator;
+    if (!factory_ || FAILED(factory_(locator.put())) || !locator) return Result::NoLocator;
+    locator_ = locator;
+
+    const unique_bstr user(remote ? userBuffer_ : nullptr);
+    const unique_bstr password(remote ? passwordBuffer_ : nullptr);
+    const unique_bstr locale(remote ? L"MS_409" : nullptr);
+    const unique_bstr authority(remote ? L"ntlmdomain:domain" : nullptr);
+
+    {
+        const unique_bstr resource(remote ? RemotePath(server, L"root\\wmi").c_str() : L"ROOT\\WMI");
+        com_ptr<IWbemServices> services;
+        const HRESULT hr = locator_->ConnectServer(resource.get(), user.get(), password.get(), locale.get(), 0,
+                                                   authority.get(), nullptr, services.put());
+        if (FAILED(hr) || !services) {
+            locator_.reset();
+            if (hr == E_ACCESSDENIED) return Result::AccessDenied;
+            return hr == kRpcServerUnavailable ? Result::ConnectionLost : Result::ConnectFailed;
+        }
+        firmwareServices_ = services;
+    }
+
+    if (remote) {
+        const unique_bstr resource(RemotePath(server, L"root\\cimv2").c_str());
+        com_ptr<IWbemServices> services;
+        const HRESULT hr = locator_->ConnectServer(resource.get(), user.get(), password.get(), locale.get(), 0,
+                                                   authority.get(), nullptr, services.put());
+        if (FAILED(hr) || !services) {
+            locator_.reset();
+            if (hr == E_ACCESSDENIED) return Result::SystemAccessDenied;
+            return hr == kRpcServerUnavailable ? Result::SystemUnavailable : Result::SystemConnectFailed;
+        }
+        systemServices_ = services;
+    }
+
+    // From here on every way out clears the status line and, unless connected,
+    // gives the whole connection up.
+    struct Settle {
+        CWmiMethod& self;
+        ~Settle()
+        {
+            if (self.statusText_) self.statusText_[0] = L'\0';
+            if (!self.connected_) {
+                self.firmwareClass_.reset();
+                self.firmwareServices_.reset();
+                self.systemServices_.reset();
+                self.locator_.reset();
+            }
+        }
+    } settle{*this};
+
+    const DWORD level = remote ? RPC_C_AUTHN_LEVEL_CALL : RPC_C_AUTHN_LEVEL_DEFAULT;
+    HRESULT hr = SetBlanket(firmwareServices_.get(), nullptr, level);
+    if (FAILED(hr)) return CodeFor(hr, Result::SecurityFailed);
+    if (remote) {
+        hr = SetBlanket(systemServices_.get(), nullptr, RPC_C_AUTHN_LEVEL_CALL);
+        if (FAILED(hr)) return CodeFor(hr, Result::SystemSecurityFailed);
+    }
+
+    {
+        const unique_bstr className(kFirmwareClass);
+        com_ptr<IWbemClassObject> cls;
+        hr = firmwareServices_->GetObject(className.get(), 0, nullptr, cls.put(), nullptr);
+        if (FAILED(hr) || !cls) {
+            if (hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND)) return Result::NoFirmwareClass;
+            return CodeFor(hr, Result::FirmwareClassFailed);
+        }
+        firmwareClass_ = cls;
+    }
+
+    if (remote) {
+        const uint8_t code = FindInstance(systemServices_.get(), L"SELECT * FROM Win32_OperatingSystem", &systemPath_);
+        if (code != Result::Ok) return code;
+    }
+    const uint8_t code = FindInstance(firmwareServices_.get(), L"SELECT * FROM ZERK_ACPI", &firmwarePath_);
+    if (code != Result::Ok) return code;
+
+    connected_ = 1;
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::Lost(HRESULT hr, uint8_t code) noexcept
+{
+    if (IsConnectionLoss(hr)) {
+        connected_ = 0;
+        return Result::ConnectionLost;
+    }
+    return code;
+}
+
+uint8_t CWmiMethod::CallWithPack(const wchar_t* method, const wchar_t* inName, int32_t inValue,
+                                 com_ptr<IWbemClassObject>& pack)
+{
+    if (!connected_) return Result::NotConnected;
+
+    com_ptr<IWbemClassObject> definition;
+    HRESULT hr = firmwareClass_->GetMethod(method, 0, definition.put(), nullptr);
+    if (FAILED(hr) || !definition) return Lost(hr, Result::NoMethodDefinition);
+
+    com_ptr<IWbemClassObject> in;
+    hr = definition->SpawnInstance(0, in.put());
+    if (FAILED(hr) || !in) return Lost(hr, Result::CreateFailed);
+    PutInt(in.get(), inName, inValue);
+
+    const unique_bstr name(method);
+    com_ptr<IWbemClassObject> out;
+    hr = firmwareServices_->ExecMethod(firmwarePath_.bstrVal, name.get(), 0, nullptr, in.get(), out.put(), nullptr);
+    if (FAILED(hr) || !out) return Lost(hr, Result::MethodFailed);
+
+    pack = ReadPack(out.get());
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::GetObjectID(int32_t kind, ObjectIdList& list)
+{
+    com_ptr<IWbemClassObject> pack;
+    const uint8_t code = CallWithPack(L"GetObjectID", L"ID", kind, pack);
+    if (code != Result::Ok) return code;
+
+    // The record holds at most 10 entries of at most 254 characters.
+    const uint8_t reported = static_cast<uint8_t>(ReadInt(pack.get(), L"IDNum"));
+    const uint8_t count = reported > kMaxObjects ? kMaxObjects : reported;
+    list.count = count;
+
+    unique_variant ids;
+    if (pack) pack->Get(L"ID", 0, ids.put(), nullptr, nullptr);
+    for (int i = 0; i < count; ++i) list.id[i] = ArrayInt32(ids, i);
+
+    unique_variant names;
+    if (pack) pack->Get(L"IDName", 0, names.put(), nullptr, nullptr);
+    for (int i = 0; i < count; ++i) ArrayText(names, i, list.name[i], kMaxNameChars);
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::GetObjectIDInfo(int32_t id, ObjectInfo& info)
+{
+    com_ptr<IWbemClassObject> pack;
+    const uint8_t code = CallWithPack(L"GetObjectIDInfo", L"ID", id, pack);
+    if (code != Result::Ok) return code;
+
+    unique_variant elements;
+    if (pack) pack->Get(L"info", 0, elements.put(), nullptr, nullptr);
+    for (int i = 0; i < kInfoElements; ++i) info.info[i] = ArrayInt32(elements, i);
+    info.Status = ReadInt(pack.get(), L"Status");
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::GetValue(int32_t id, ValuePack& pack)
+{
+    com_ptr<IWbemClassObject> out;
+    const uint8_t code = CallWithPack(L"GetValue", L"ID", id, out);
+    if (code != Result::Ok) return code;
+    pack.Value1 = ReadInt(out.get(), L"Value1");
+    pack.Value2 = ReadInt(out.get(), L"Value2");
+    pack.status = ReadInt(out.get(), L"status");
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::SetDIO(int32_t inData, ValuePack& pack)
+{
+    com_ptr<IWbemClassObject> out;
+    const uint8_t code = CallWithPack(L"SetDIO", L"InData", inData, out);
+    if (code != Result::Ok) return code;
+    pack.Value1 = ReadInt(out.get(), L"Value1");
+    pack.Value2 = ReadInt(out.get(), L"Value2");
+    pack.status = ReadInt(out.get(), L"status");
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::CallWithPackage(const wchar_t* method, const wchar_t* packageParam, const wchar_t* idMember,
+                                    ValuePack& pack)
+{
+    if (!connected_) return Result::NotConnected;
+
+    com_ptr<IWbemClassObject> definition;
+    HRESULT hr = firmwareClass_->GetMethod(method, 0, definition.put(), nullptr);
+    if (FAILED(hr) || !definition) return Lost(hr, Result::NoMethodDefinition);
+    com_ptr<IWbemClassObject> in;
+    hr = definition->SpawnInstance(0, in.put());
+    if (FAILED(hr) || !in) return Lost(hr, Result::CreateFailed);
+
+    const unique_bstr packageClass(kPackageClass);
+    com_ptr<IWbemClassObject> cls;
+    hr = firmwareServices_->GetObject(packageClass.get(), 0, nullptr, cls.put(), nullptr);
+    if (FAILED(hr) || !cls) return Lost(hr, Result::NoPackageClass);
+    com_ptr<IWbemClassObject> package;
+    hr = cls->SpawnInstance(0, package.put());
+    if (FAILED(hr) || !package) return Lost(hr, Result::CreateFailed);
+
+    PutInt(package.get(), idMember, pack.ID);
+    PutInt(package.get(), L"Value1", pack.Value1);
+    PutInt(package.get(), L"Value2", pack.Value2);
+    {
+        unique_variant reference;
+        reference.vt = VT_UNKNOWN;
+        reference.punkVal = package.get();
+        reference.punkVal->AddRef();
+        in->Put(packageParam, 0, &reference, 0);
+    }
+
+    const unique_bstr name(method);
+    com_ptr<IWbemClassObject> out;
+    hr = firmwareServices_->ExecMethod(firmwarePath_.bstrVal, name.get(), 0, nullptr, in.get(), out.put(), nullptr);
+    if (FAILED(hr) || !out) return Lost(hr, Result::MethodFailed);
+
+    pack.status = ReadInt(out.get(), L"status");
+    return Result::Ok;
+}
+
+uint8_t CWmiMethod::SetValue(ValuePack& pack)
+{
+    return CallWithPackage(L"SetValue", L"InPack", L"Id", pack);
+}
+
+uint8_t CWmiMethod::SetWDT(ValuePack& pack)
+{
+    return CallWithPackage(L"SetWDT", L"Pack", L"ID", pack);
+}
+
+uint8_t CWmiMethod::BIOSBEEP()
+{
+    if (!connected_) return Result::NotConnected;
+    const unique_bstr name(L"BIOSBEEP");
+    const HRESULT hr =
+        firmwareServices_->ExecMethod(firmwarePath_.bstrVal, name.get(), 0, nullptr, nullptr, nullptr, nullptr);
+    if (SUCCEEDED(hr)) return Result::Ok;
+    return IsConnectionLoss(hr) ? Result::ConnectionLost : Result::MethodFailed;
+}
+
+uint8_t CWmiMethod::ExecSystemMethod(const wchar_t* method)
+{
+    if (!systemServices_ || systemPath_.vt != VT_BSTR) return Result::NotConnected;
+    const unique_bstr name(method);
+    com_ptr<IWbemClassObject> out;
+    const HRESULT hr =
+        systemServices_->ExecMethod(systemPath_.bstrVal, name.get(), 0, nullptr, nullptr, out.put(), nullptr);
+    if (SUCCEEDED(hr)) return Result::Ok;
+    return IsConnectionLoss(hr) ? Result::SystemUnavailable : Result::PowerMethodFailed;
+}
+
+uint8_t CWmiMethod::PowerOffRestart(int32_t mode)
+{
+    if (!connected_) return Result::NotConnected;
+    const wchar_t* method = mode == 0 ? L"shutdown" : mode == 1 ? L"Reboot" : nullptr;
+    if (!method) return Result::BadPowerMode;
+    return ExecSystemMethod(method);
+}
+
+uint8_t CWmiMethod::HeartPackage()
+{
+    if (!systemServices_) return Result::NotConnected;
+    const unique_bstr language(L"WQL");
+    const unique_bstr text(L"SELECT * FROM Win32_OperatingSystem");
+    com_ptr<IEnumWbemClassObject> results;
+    const HRESULT hr = systemServices_->ExecQuery(language.get(), text.get(), kQueryFlags, nullptr, results.put());
+    if (SUCCEEDED(hr)) return Result::Ok;
+    return IsConnectionLoss(hr) ? Result::ConnectionLost : Result::QueryFailed;
+}
+
+} // namespace WMIACCESS
