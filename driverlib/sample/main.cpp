@@ -1,0 +1,3 @@
+#include "qorv_sample.h"
+
+int main() { return RunQorvSample(stdout); }
