@@ -6,14 +6,14 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-# qorv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# qorv_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES <name> <value> ...])
 # One GoogleTest program; its cases are discovered under Wine when CTest runs.
 function(qorv_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
+        DISCOVERY_TIMEOUT 300
+        PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}" ${T_PROPERTIES})
 endfunction()
