@@ -9,21 +9,23 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/install-deps.sh"
 "$here/build.sh"
 
-export WINEPREFIX=$build_dir/wineprefix
 export QORV_BUILD_DIR=$build_dir
-"$here/prefix.sh" "$WINEPREFIX"
+plain_prefix=$build_dir/wineprefix
+board_prefix=$build_dir/wineprefix-board
+"$here/prefix.sh" "$plain_prefix"
+"$here/board-prefix.sh" "$board_prefix" "$build_dir/bin/boardsim.dll"
 
 xvfb_pid=
 cleanup() {
-    # Only what this script started: our prefix's wineserver and our Xvfb.
-    WINEPREFIX=$build_dir/wineprefix wineserver -k >/dev/null 2>&1 || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    # Only what this script started: our prefixes' wineservers and our Xvfb.
+    for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
 # A display of our own for the tests that open windows.
 for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -br >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
@@ -31,8 +33,9 @@ for n in $(seq 90 140); do
     break
 done
 
-# A persistent wineserver keeps each Wine start short.
-wineserver -p
+# Persistent wineservers keep each Wine start short.
+for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p wineserver -p; done
+export WINEPREFIX=$plain_prefix
 set +e
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
 rc=$?
