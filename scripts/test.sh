@@ -34,7 +34,8 @@ for n in $(seq 90 140); do
 done
 
 # Persistent wineservers keep each Wine start short.
-for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p wineserver -p; done
+# (A server still running from the prefix set-up is fine too.)
+for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p wineserver -p || true; done
 export WINEPREFIX=$plain_prefix
 set +e
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
