@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the project's prefix (CTest's emulator).
-set -euo pipefail
+# Wine's background processes (services, device hosts, the desktop) started by
+# a program inherit its standard handles and outlive it; the program's output
+# goes through files so that whoever reads our output sees its end when the
+# program itself ends.
+set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINEPREFIX:=${QORV_BUILD_DIR:-$here/../build}/wineprefix}"
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-exec /usr/lib/wine/wine64 "$@"
+
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+/usr/lib/wine/wine64 "$@" >"$out" 2>"$err" </dev/null
+rc=$?
+cat "$out"
+cat "$err" >&2
+exit $rc
