@@ -17,7 +17,6 @@ to the generator must not silently change what is checked.
 
 import os
 import re
-import shutil
 import struct
 import subprocess
 import sys

@@ -30,11 +30,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from PIL import Image  # noqa: E402
-
 import icons  # noqa: E402
-from canvas import (Arc, Canvas, Ellipse, Group, Line, Linear, Poly,  # noqa: E402
-                    Radial, RRect, Text, mix, rgba)
+from canvas import (Canvas, Ellipse, Group, Line, Linear, Poly,  # noqa: E402
+                    Radial, RRect, Text)
 
 # ------------------------------------------------------------------ palette
 # Graphite panels, one teal accent family (the console draws its page texts
@@ -418,7 +416,6 @@ def check_box(checked, hover, radio=False):
         top, bottom = ("#3fd6ec", "#0b8ca3") if hover else ("#17b8d2", "#0a7d92")
         c.paint(shape, Linear(2, 22, [(0, top), (1, bottom)]))
         c.paint(outline(1.0), "#075e6e")
-        c.paint(shape, "#000000", blur=0.8, dy=0.8, opacity=0.0)
         icons.check(c, 12, 12.2, 13, "#ffffff", 2.5)
     else:
         c.paint(shape, Linear(2, 22, [(0, "#0e1215"), (1, "#1d242a")]))
@@ -531,7 +528,6 @@ def smartfan_page_icon():
     c.paint(Line(pts, 1.8), ACCENT_HI)
     for (x, y) in pts:
         c.paint(Ellipse.circle(x, y, 2.0), ACCENT_HI)
-    c.paint(Line([(4, 28), (16, 28)], 1.7), INK, opacity=0.0)
     return c.image()
 
 
@@ -689,7 +685,7 @@ def set_button(hover):
     return c.image()
 
 
-def fan_list_item(hover, background=None):
+def fan_list_item(hover):
     c = Canvas(73, 20)
     c.paint(RRect(0, 0, 73, 20), Linear(0, 20, [(0, "#2a3640"), (1, "#222c34")]) if hover
             else Linear(0, 20, [(0, "#222a31"), (1, "#1c2329")]))
