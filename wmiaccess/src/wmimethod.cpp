@@ -359,10 +359,10 @@ uint8_t CWmiMethod::GetObjectIDInfo(int32_t id, ObjectInfo& info)
     return Result::Ok;
 }
 
-uint8_t CWmiMethod::GetValue(int32_t id, ValuePack& pack)
+uint8_t CWmiMethod::CallForValues(const wchar_t* method, const wchar_t* inName, int32_t inValue, ValuePack& pack)
 {
     com_ptr<IWbemClassObject> out;
-    const uint8_t code = CallWithPack(L"GetValue", L"ID", id, out);
+    const uint8_t code = CallWithPack(method, inName, inValue, out);
     if (code != Result::Ok) return code;
     pack.Value1 = ReadInt(out.get(), L"Value1");
     pack.Value2 = ReadInt(out.get(), L"Value2");
@@ -370,15 +370,14 @@ uint8_t CWmiMethod::GetValue(int32_t id, ValuePack& pack)
     return Result::Ok;
 }
 
+uint8_t CWmiMethod::GetValue(int32_t id, ValuePack& pack)
+{
+    return CallForValues(L"GetValue", L"ID", id, pack);
+}
+
 uint8_t CWmiMethod::SetDIO(int32_t inData, ValuePack& pack)
 {
-    com_ptr<IWbemClassObject> out;
-    const uint8_t code = CallWithPack(L"SetDIO", L"InData", inData, out);
-    if (code != Result::Ok) return code;
-    pack.Value1 = ReadInt(out.get(), L"Value1");
-    pack.Value2 = ReadInt(out.get(), L"Value2");
-    pack.status = ReadInt(out.get(), L"status");
-    return Result::Ok;
+    return CallForValues(L"SetDIO", L"InData", inData, pack);
 }
 
 uint8_t CWmiMethod::CallWithPackage(const wchar_t* method, const wchar_t* packageParam, const wchar_t* idMember,

@@ -84,6 +84,7 @@ private:
     uint8_t Lost(HRESULT hr, uint8_t code) noexcept;
     uint8_t CallWithPack(const wchar_t* method, const wchar_t* inName, int32_t inValue,
                          qorv::com_ptr<IWbemClassObject>& pack);
+    uint8_t CallForValues(const wchar_t* method, const wchar_t* inName, int32_t inValue, ValuePack& pack);
     uint8_t CallWithPackage(const wchar_t* method, const wchar_t* packageParam,
                             const wchar_t* idMember, ValuePack& pack);
     uint8_t FindInstance(IWbemServices* services, const wchar_t* query, VARIANT* path);
