@@ -258,7 +258,10 @@ TEST_F(ConfigurationTest, MissingDeviceStartsTheService)
     ASSERT_EQ(0u, StopDriverService());
     ASSERT_FALSE(DeviceExists());
 
-    Open();
+    {
+        InformBoxDismisser user; // a wrongly shown box must not hang the test
+        Open();
+    }
     EXPECT_EQ(2, os_.state().createFileCalls) << "one open, the service start, one more open";
     EXPECT_EQ(0, os_.state().messageBoxes);
     HWM_DATA data{};
