@@ -14,6 +14,9 @@
  * every QORV_Open: "FANNODES", "TMPNODES", "VINNODES" (16-bit counts),
  * "VIN<i>Factor" / "VIN<i>Subtra" (voltage scaling texts, at most 15
  * characters) and "FAN<i>Title", "VIN<i>Title", "TMP<i>Title" (item titles).
+ * A "VINNODES" above 10 counts as 10. The configuration is one per process
+ * and unlocked: a QORV_Open running beside HWM_GetData may mix old and new
+ * scaling in that reading.
  */
 #ifndef QORV_H
 #define QORV_H

@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide configuration of the library: item counts and voltage scaling,
 // reloaded from the registry by every QORV_Open. No lock: an open running
-// beside a reading call may mix old and new scaling, as documented.
+// beside a reading call may mix old and new scaling (Qorv.h says so).
 
 #include <windows.h>
 

@@ -270,6 +270,9 @@ TEST_F(ConfigurationTest, MissingDeviceStartsTheService)
 
 TEST_F(ConfigurationTest, MissingServiceIsReportedOnce)
 {
+    char display[64];
+    ASSERT_NE(0u, GetEnvironmentVariableA("DISPLAY", display, sizeof(display)))
+        << "the message box needs an X display (scripts/test.sh starts one)";
     sim_.reset();
     ASSERT_EQ(0u, RemoveDriverService());
     ASSERT_FALSE(DeviceExists());
