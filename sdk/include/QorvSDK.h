@@ -123,11 +123,16 @@ enum QorvSdkResult {
 /* ---- Connection and firmware calls -------------------------------------- */
 
 /* Opens the connection: remote != 0 connects to the dotted IPv4 address in
- * server with user and password (the library keeps its own copies, wiped at
- * WmiExit), remote == 0 to this machine (server may be NULL or empty).
- * Initialises COM on the calling thread (multithreaded; a thread already in a
- * single-threaded apartment is accepted). Called again, it replaces the held
- * connection. Returns 0, 10 or a connection code 1..23. */
+ * server with user and password, remote == 0 to this machine (server may be
+ * NULL or empty). The library keeps its own copies of user and password (at
+ * most 513 and 256 characters, else 18) and wipes them when they are replaced
+ * and at WmiExit. There is no reconnect with earlier credentials: an empty
+ * server text in remote mode fails to connect. Initialises COM on the calling
+ * thread for the multithreaded apartment (a thread already in a
+ * single-threaded apartment is accepted as it is); COM stays initialised
+ * except after 12.
+ * Called again, it releases the held connection and opens a new one; until
+ * one succeeds the calls answer 8. Returns 0, 10 or a connection code 1..23. */
 QORVSDK_API int QORVSDK_CALL WmiInit(const wchar_t* server, const wchar_t* user, const wchar_t* password, int remote);
 
 /* Releases the connection and wipes the kept credentials; COM stays initialised. */
@@ -157,17 +162,20 @@ QORVSDK_API int QORVSDK_CALL BeepWMI(void);
 
 /* ---- Power and wake ----------------------------------------------------- */
 
-/* Checks that the remote machine answers: 0, 1, 8 (not connected, or no remote connection) or 17. */
+/* Checks that the remote machine answers: 0, 1, 8 (not connected, or no
+ * remote connection held) or 17; never marks the connection lost. */
 QORVSDK_API int QORVSDK_CALL Remote_heart_package_SrvCimv2WMI(void);
 
 /* Shuts the remote machine down (mode 0) or restarts it (mode 1): 0, 21 or 24
- * (another mode gives 24); 8 when no remote connection is held. */
+ * (another mode gives 24). It does not look at whether a call answered 17 and
+ * still tries; 8 only when no remote connection is held (before WmiInit, after
+ * WmiExit or a failed WmiInit, after a local WmiInit). */
 QORVSDK_API int QORVSDK_CALL Remote_PowerOff_RestartWMI(int mode);
 
 /* Broadcasts a Wake-on-LAN packet (UDP, 255.255.255.255 port 40000) for the
  * MAC text: 12 UTF-16 hexadecimal digits, two per byte, first byte first
  * (e.g. L"001A2B3C4D5E"). Needs no connection. At most these 12 units are
- * read, and none after a terminator. A malformed entry is taken as far as it
+ * read, and none after a terminator; NULL reads as an empty text. A malformed entry is taken as far as it
  * goes: its leading hexadecimal digits (0, 1 or 2 of them) give the byte, and
  * an entry with none (or beyond the end of a shorter text) gives 0x00; the
  * packet is sent all the same. Returns the Windows Sockets start-up error if

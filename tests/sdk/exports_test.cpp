@@ -257,9 +257,7 @@ TEST_F(SdkExports, LocalConnectionReadsAndSetsTheBoard)
 
 TEST_F(SdkExports, RemoteConnectionAndPowerCalls)
 {
-    wchar_t user[] = L"admin";
-    wchar_t password[] = L"s3cret";
-    ASSERT_EQ(api.WmiInit(L"10.0.0.5", user, password, 1), QORVSDK_OK);
+    ASSERT_EQ(InitRemote(), QORVSDK_OK);
     EXPECT_EQ(Read("connect"), "\\\\10.0.0.5\\root\\cimv2 user=admin password=s3cret locale=MS_409 flags=0 "
                                "authority=ntlmdomain:domain");
     EXPECT_NE(Read("blanket root\\wmi").find("identity=admin/6 flags=2 domain=0"), std::string::npos)
