@@ -37,6 +37,25 @@ void Wipe(std::wstring& text) noexcept
     text.clear();
 }
 
+// A BSTR holding a password: overwritten before it is freed, since the
+// platform may keep freed strings in a cache.
+class secret_bstr {
+public:
+    explicit secret_bstr(const wchar_t* text) : b_(text ? ::SysAllocString(text) : nullptr) {}
+    secret_bstr(const secret_bstr&) = delete;
+    secret_bstr& operator=(const secret_bstr&) = delete;
+    ~secret_bstr()
+    {
+        if (!b_) return;
+        ::SecureZeroMemory(b_, ::SysStringByteLen(b_));
+        ::SysFreeString(b_);
+    }
+    BSTR get() const noexcept { return b_; }
+
+private:
+    BSTR b_;
+};
+
 int32_t ReadInt(IWbemClassObject* object, const wchar_t* name) noexcept
 {
     unique_variant v;
@@ -217,7 +236,7 @@ uint8_t CWmiMethod::Open(const std::wstring& server)
     locator_ = locator;
 
     const unique_bstr user(remote ? userBuffer_ : nullptr);
-    const unique_bstr password(remote ? passwordBuffer_ : nullptr);
+    const secret_bstr password(remote ? passwordBuffer_ : nullptr);
     const unique_bstr locale(remote ? L"MS_409" : nullptr);
     const unique_bstr authority(remote ? L"ntlmdomain:domain" : nullptr);
 

@@ -9,7 +9,9 @@
 
 namespace qorv {
 
-template <typename T, typename Close, T Invalid>
+// Invalid is a type whose static value() gives the invalid value (a pointer
+// such as INVALID_HANDLE_VALUE cannot be a template argument itself).
+template <typename T, typename Close, typename Invalid>
 class unique_any {
 public:
     unique_any() noexcept = default;
@@ -25,15 +27,15 @@ public:
     ~unique_any() noexcept { reset(); }
 
     T get() const noexcept { return value_; }
-    bool valid() const noexcept { return value_ != Invalid; }
+    bool valid() const noexcept { return value_ != Invalid::value(); }
     explicit operator bool() const noexcept { return valid(); }
 
-    T release() noexcept { return std::exchange(value_, Invalid); }
+    T release() noexcept { return std::exchange(value_, Invalid::value()); }
 
-    void reset(T value = Invalid) noexcept
+    void reset(T value = Invalid::value()) noexcept
     {
         T old = std::exchange(value_, value);
-        if (old != Invalid) {
+        if (old != Invalid::value()) {
             const DWORD lastError = ::GetLastError();
             Close{}(old);
             ::SetLastError(lastError);
@@ -48,7 +50,7 @@ public:
     }
 
 private:
-    T value_ = Invalid;
+    T value_ = Invalid::value();
 };
 
 namespace detail {
@@ -59,16 +61,20 @@ struct free_library { void operator()(HMODULE h) const noexcept { ::FreeLibrary(
 struct close_socket { void operator()(SOCKET s) const noexcept { ::closesocket(s); } };
 struct delete_dc { void operator()(HDC h) const noexcept { ::DeleteDC(h); } };
 struct delete_object { void operator()(HGDIOBJ h) const noexcept { ::DeleteObject(h); } };
+template <typename T>
+struct null_value { static T value() noexcept { return nullptr; } };
+struct invalid_handle_value { static HANDLE value() noexcept { return INVALID_HANDLE_VALUE; } };
+struct invalid_socket_value { static SOCKET value() noexcept { return INVALID_SOCKET; } };
 } // namespace detail
 
 // HANDLE has two invalid values: null (events, threads, mutexes) and -1 (files).
-using unique_handle = unique_any<HANDLE, detail::close_handle, nullptr>;
-using unique_file = unique_any<HANDLE, detail::close_handle, INVALID_HANDLE_VALUE>;
-using unique_hkey = unique_any<HKEY, detail::close_key, nullptr>;
-using unique_schandle = unique_any<SC_HANDLE, detail::close_sc, nullptr>;
-using unique_hmodule = unique_any<HMODULE, detail::free_library, nullptr>;
-using unique_socket = unique_any<SOCKET, detail::close_socket, INVALID_SOCKET>;
-using unique_hdc = unique_any<HDC, detail::delete_dc, nullptr>;
-using unique_hgdiobj = unique_any<HGDIOBJ, detail::delete_object, nullptr>;
+using unique_handle = unique_any<HANDLE, detail::close_handle, detail::null_value<HANDLE>>;
+using unique_file = unique_any<HANDLE, detail::close_handle, detail::invalid_handle_value>;
+using unique_hkey = unique_any<HKEY, detail::close_key, detail::null_value<HKEY>>;
+using unique_schandle = unique_any<SC_HANDLE, detail::close_sc, detail::null_value<SC_HANDLE>>;
+using unique_hmodule = unique_any<HMODULE, detail::free_library, detail::null_value<HMODULE>>;
+using unique_socket = unique_any<SOCKET, detail::close_socket, detail::invalid_socket_value>;
+using unique_hdc = unique_any<HDC, detail::delete_dc, detail::null_value<HDC>>;
+using unique_hgdiobj = unique_any<HGDIOBJ, detail::delete_object, detail::null_value<HGDIOBJ>>;
 
 } // namespace qorv
