@@ -16,5 +16,8 @@ export WINEPREFIX=$prefix
 "$wine_loader" wineboot --init >/dev/null 2>&1
 "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
+# A crashing test ends at once instead of waiting in the crash debugger.
+"$wine_loader" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /f >/dev/null 2>&1 || true
 wineserver -w
 touch "$marker"
