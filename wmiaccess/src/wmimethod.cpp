@@ -240,30 +240,32 @@ uint8_t CWmiMethod::Open(const std::wstring& server)
     const unique_bstr locale(remote ? L"MS_409" : nullptr);
     const unique_bstr authority(remote ? L"ntlmdomain:domain" : nullptr);
 
-    {
-        const unique_bstr resource(remote ? RemotePath(server, L"root\\wmi").c_str() : L"ROOT\\WMI");
+    // Both namespaces are opened the same way; only the codes differ.
+    struct Stage {
+        uint8_t denied, unavailable, other;
+    };
+    auto open = [&](const std::wstring& path, const Stage& codes, com_ptr<IWbemServices>& target) -> uint8_t {
+        const unique_bstr resource(path.c_str());
         com_ptr<IWbemServices> services;
         const HRESULT hr = locator_->ConnectServer(resource.get(), user.get(), password.get(), locale.get(), 0,
                                                    authority.get(), nullptr, services.put());
         if (FAILED(hr) || !services) {
             locator_.reset();
-            if (hr == E_ACCESSDENIED) return Result::AccessDenied;
-            return hr == kRpcServerUnavailable ? Result::ConnectionLost : Result::ConnectFailed;
+            if (hr == E_ACCESSDENIED) return codes.denied;
+            return hr == kRpcServerUnavailable ? codes.unavailable : codes.other;
         }
-        firmwareServices_ = services;
-    }
+        target = services;
+        return Result::Ok;
+    };
 
+    uint8_t code = open(remote ? RemotePath(server, L"root\\wmi") : L"ROOT\\WMI",
+                        {Result::AccessDenied, Result::ConnectionLost, Result::ConnectFailed}, firmwareServices_);
+    if (code != Result::Ok) return code;
     if (remote) {
-        const unique_bstr resource(RemotePath(server, L"root\\cimv2").c_str());
-        com_ptr<IWbemServices> services;
-        const HRESULT hr = locator_->ConnectServer(resource.get(), user.get(), password.get(), locale.get(), 0,
-                                                   authority.get(), nullptr, services.put());
-        if (FAILED(hr) || !services) {
-            locator_.reset();
-            if (hr == E_ACCESSDENIED) return Result::SystemAccessDenied;
-            return hr == kRpcServerUnavailable ? Result::SystemUnavailable : Result::SystemConnectFailed;
-        }
-        systemServices_ = services;
+        code = open(RemotePath(server, L"root\\cimv2"),
+                    {Result::SystemAccessDenied, Result::SystemUnavailable, Result::SystemConnectFailed},
+                    systemServices_);
+        if (code != Result::Ok) return code;
     }
 
     // From here on every way out clears the status line and, unless connected,
@@ -302,10 +304,10 @@ uint8_t CWmiMethod::Open(const std::wstring& server)
     }
 
     if (remote) {
-        const uint8_t code = FindInstance(systemServices_.get(), L"SELECT * FROM Win32_OperatingSystem", &systemPath_);
+        code = FindInstance(systemServices_.get(), L"SELECT * FROM Win32_OperatingSystem", &systemPath_);
         if (code != Result::Ok) return code;
     }
-    const uint8_t code = FindInstance(firmwareServices_.get(), L"SELECT * FROM ZERK_ACPI", &firmwarePath_);
+    code = FindInstance(firmwareServices_.get(), L"SELECT * FROM ZERK_ACPI", &firmwarePath_);
     if (code != Result::Ok) return code;
 
     connected_ = 1;
