@@ -254,7 +254,7 @@ def check_regen(skin_dir, generator):
         if run.returncode != 0:
             fail(f"generator failed ({run.returncode}): {run.stderr.strip()[-2000:]}")
             return fail.report("regeneration")
-        made = sorted(os.listdir(tmp))
+        made = sorted(n for n in os.listdir(tmp) if n.endswith(".png") or n == "skin.rc")
         committed = sorted(n for n in os.listdir(skin_dir) if n.endswith(".png") or n == "skin.rc")
         if made != committed:
             fail(f"generator writes {made}, committed {committed}")
@@ -262,6 +262,11 @@ def check_regen(skin_dir, generator):
             with open(os.path.join(tmp, name), "rb") as a, open(os.path.join(skin_dir, name), "rb") as b:
                 if a.read() != b.read():
                     fail(f"{name} differs from what the generator draws; regenerate and commit")
+        # The program icon is committed beside the skin folder.
+        with open(os.path.join(tmp, "VellQorv.ico"), "rb") as a, \
+                open(os.path.join(skin_dir, "..", "VellQorv.ico"), "rb") as b:
+            if a.read() != b.read():
+                fail("VellQorv.ico differs from what the generator draws; regenerate and commit")
     return fail.report("regeneration")
 
 

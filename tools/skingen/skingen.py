@@ -847,6 +847,22 @@ RC_HEADER = """\
 """
 
 
+def program_icon():
+    """The program icon (resource 128): the product mark on a dark tile, 48 px."""
+    c = Canvas(48, 48)
+    c.paint(RRect(1, 1, 47, 47, 9), Linear(1, 47, [(0, "#2a333b"), (1, "#151a1e")]))
+    c.paint(RRect(1, 1, 47, 47, 9, width=1.0), "#39444e")
+    logo_mark(c, 24, 24, 36)
+    return c.image()
+
+
+def icon_bytes():
+    """The .ico file, 16 to 48 px, written the same way every run."""
+    buf = io.BytesIO()
+    program_icon().save(buf, format="ICO", sizes=[(16, 16), (24, 24), (32, 32), (48, 48)])
+    return buf.getvalue()
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     out_dir = argv[1] if len(argv) > 1 else os.path.join(here, "..", "..", "console", "res", "skin")
@@ -863,6 +879,11 @@ def main(argv):
             raise SystemExit(f"{n}.png drawn at {img.size}, needs {(w, h)}")
         with open(os.path.join(out_dir, f"{n}.png"), "wb") as f:
             f.write(png_bytes(img))
+    # The program icon sits beside the skin folder in the tree; a run into
+    # another folder keeps it with the images.
+    icon_dir = os.path.join(out_dir, "..") if len(argv) <= 1 else out_dir
+    with open(os.path.join(icon_dir, "VellQorv.ico"), "wb") as f:
+        f.write(icon_bytes())
     with open(os.path.join(out_dir, "skin.rc"), "w", newline="\n") as f:
         f.write(RC_HEADER)
         for n in sorted(images):

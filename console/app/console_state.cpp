@@ -1,0 +1,68 @@
+#include "app/console_state.h"
+
+#include <cwchar>
+
+ConsoleState& Console() noexcept
+{
+    static ConsoleState state;
+    return state;
+}
+
+WMIACCESS::CWmiMethod& Wmi() noexcept
+{
+    ConsoleState& state = Console();
+    if (!state.wmi) {
+        state.wmi = std::make_unique<WMIACCESS::CWmiMethod>();
+        state.wmi->SetStatusLine(state.StatusText);
+    }
+    return *state.wmi;
+}
+
+bool InitProgramPaths() noexcept
+{
+    ConsoleState& state = Console();
+    wchar_t path[kTextUnits] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, kTextUnits);
+    if (n == 0 || n >= kTextUnits) return false;
+    wchar_t* slash = std::wcsrchr(path, L'\\');
+    if (!slash) return false;
+    slash[1] = L'\0';
+    constexpr wchar_t kSettings[] = L"Set.ini";
+    if (std::wcslen(path) + std::wcslen(kSettings) >= kTextUnits) return false;
+    std::wcscpy(state.programDir, path);
+    std::swprintf(state.settingsPath, kTextUnits, L"%ls%ls", path, kSettings);
+    return true;
+}
+
+void LoadSharedImages()
+{
+    ConsoleState& s = Console();
+    s.background = skin::LoadPng(129);
+    s.closeNormal = skin::LoadPng(135);
+    s.closeHover = skin::LoadPng(136);
+    s.minimizeNormal = skin::LoadPng(137);
+    s.minimizeHover = skin::LoadPng(138);
+    s.rowBar = skin::LoadPng(160);
+    s.checkUnchecked = skin::LoadPng(162);
+    s.checkChecked = skin::LoadPng(163);
+    s.editBackground = skin::LoadPng(165);
+    s.checkCheckedHover = skin::LoadPng(190);
+    s.checkUncheckedHover = skin::LoadPng(191);
+}
+
+void ReleaseSharedImages() noexcept
+{
+    ConsoleState& s = Console();
+    for (skin::Image* image : {&s.background, &s.closeNormal, &s.closeHover, &s.minimizeNormal, &s.minimizeHover,
+                               &s.rowBar, &s.checkUnchecked, &s.checkChecked, &s.editBackground,
+                               &s.checkCheckedHover, &s.checkUncheckedHover})
+        image->reset();
+}
+
+void SetConsoleText(wchar_t (&buffer)[kTextUnits], const wchar_t* text) noexcept
+{
+    size_t n = 0;
+    if (text)
+        for (; n + 1 < kTextUnits && text[n]; ++n) buffer[n] = text[n];
+    buffer[n] = L'\0';
+}

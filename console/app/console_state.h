@@ -1,0 +1,64 @@
+#pragma once
+// Values the whole console shares: the status line, the alarm word, the
+// recording flag, the latest-event texts, the closing flag, the program's
+// folder and settings path, the shared images and the one WMI connection.
+//
+// Workers write the words and texts without locks and the window thread reads
+// them; each word is read and written whole.
+
+#include <windows.h>
+#include <objidl.h> // before gdiplus.h, which needs it
+#include <gdiplus.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "skin/images.h"
+#include "wmiaccess/wmimethod.h"
+
+constexpr size_t kTextUnits = 260;
+
+struct ConsoleState {
+    wchar_t programDir[kTextUnits] = {};   // ends with a backslash
+    wchar_t settingsPath[kTextUnits] = {}; // programDir + "Set.ini"
+
+    wchar_t StatusText[kTextUnits] = {};
+    std::atomic<uint32_t> AlarmState{0};   // bit 0 temperature page, bit 1 fan page
+    std::atomic<uint32_t> RecordHwmInfo{0};
+    wchar_t TempAlarmText[kTextUnits] = {};
+    wchar_t FanAlarmText[kTextUnits] = {};
+    wchar_t WdtStartText[kTextUnits] = {};
+
+    std::atomic<int32_t> closing{0};        // set by the close buttons
+    wchar_t storedHost[kTextUnits] = {};    // address of the last remote login
+
+    // The one connection to the firmware; lives from start-up to exit.
+    std::unique_ptr<WMIACCESS::CWmiMethod> wmi;
+
+    // Shared images, loaded at start-up.
+    skin::Image background;       // 129
+    skin::Image closeNormal;      // 135
+    skin::Image closeHover;       // 136
+    skin::Image minimizeNormal;   // 137
+    skin::Image minimizeHover;    // 138
+    skin::Image rowBar;           // 160
+    skin::Image checkUnchecked;   // 162
+    skin::Image checkChecked;     // 163
+    skin::Image editBackground;   // 165
+    skin::Image checkCheckedHover;   // 190
+    skin::Image checkUncheckedHover; // 191
+};
+
+ConsoleState& Console() noexcept;
+WMIACCESS::CWmiMethod& Wmi() noexcept;
+
+// Fills programDir and settingsPath from the program file's path.
+// False when the path does not fit.
+bool InitProgramPaths() noexcept;
+// Loads the 11 shared images (GDI+ must be running); releases them.
+void LoadSharedImages();
+void ReleaseSharedImages() noexcept;
+
+// Copies `text` into a console text buffer, cut to fit.
+void SetConsoleText(wchar_t (&buffer)[kTextUnits], const wchar_t* text) noexcept;

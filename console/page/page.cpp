@@ -1,0 +1,185 @@
+#include "page/page.h"
+
+#include <cstdio>
+
+#include "skin/surface.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+
+namespace {
+
+// The page events are named in creation order: Timer0 and Timer1 for the
+// first page created, Timer2 and Timer3 for the next, and so on.
+std::atomic<int> g_eventCounter{0};
+
+HANDLE CreateNumberedEvent(int& number)
+{
+    number = g_eventCounter.fetch_add(1);
+    wchar_t name[32];
+    std::swprintf(name, 32, L"Timer%d", number);
+    return ::CreateEventW(nullptr, FALSE, FALSE, name);
+}
+
+} // namespace
+
+Cpage::Cpage() : ui::CDialog(kTemplate)
+{
+    stopEvent_.reset(CreateNumberedEvent(stopNumber_));
+    workEvent_.reset(CreateNumberedEvent(workNumber_));
+    // Shared by every page; whoever creates it first leaves it free.
+    firmwareLock_.reset(::CreateEventW(nullptr, FALSE, TRUE, L"oUL_CIBGI"));
+}
+
+Cpage::~Cpage() noexcept
+{
+    StopWorker();
+    DestroyWindow();
+}
+
+bool Cpage::CreatePage(HWND mainWindow)
+{
+    mainWindow_ = mainWindow;
+    return Create(mainWindow);
+}
+
+void Cpage::SignalStop() noexcept
+{
+    if (stopEvent_) ::SetEvent(stopEvent_.get());
+}
+
+void Cpage::StopWorker() noexcept
+{
+    SignalStop();
+    if (worker_) {
+        // The worker may be sending us a repaint request right now.
+        ui::WaitDeliveringSent(worker_.get());
+        worker_.reset();
+    }
+}
+
+bool Cpage::WorkerRunning() const noexcept
+{
+    return worker_ && ::WaitForSingleObject(worker_.get(), 0) == WAIT_TIMEOUT;
+}
+
+void Cpage::PaintPage()
+{
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+    skin::DrawImage(*g, ImageAt(0), 42, 115);
+    skin::DrawTextAt(*g, title_, L"Arial", 25.0f, Gdiplus::FontStyleBold, 0xFF009FB9, 87.0f, 115.0f);
+}
+
+LRESULT Cpage::OnCheckBox(UINT /*id*/, int /*checked*/)
+{
+    if (mainWindow_) ::SendMessageW(mainWindow_, ui::WM_REPAINT, 0, 0);
+    return 0;
+}
+
+LRESULT Cpage::OnNotify105(UINT /*id*/)
+{
+    return 0;
+}
+
+BOOL Cpage::OnInitDialog()
+{
+    tooltip_.Create(GetHwnd());
+    return TRUE;
+}
+
+void Cpage::OnClose()
+{
+    SignalStop();
+    DestroyWindow();
+}
+
+void Cpage::OnDestroy()
+{
+    tooltip_.Destroy();
+}
+
+INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case ui::WM_REPAINT:
+        PaintPage();
+        for (HWND child = ::GetWindow(GetHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            if (::IsWindowVisible(child)) ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
+        result = 0;
+        return TRUE;
+    case ui::WM_CHECKBOX_CLICK:
+        result = OnCheckBox(static_cast<UINT>(wParam), static_cast<int>(lParam));
+        return TRUE;
+    case ui::WM_EDIT_CHANGED:
+        result = OnNotify105(static_cast<UINT>(wParam));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam == kWorkTimer) {
+            ::SetEvent(workEvent_.get());
+            return TRUE;
+        }
+        OnTimer(wParam);
+        return TRUE;
+    case WM_LBUTTONDOWN:
+        if (mainWindow_) DragWindow(mainWindow_);
+        return TRUE;
+    default:
+        return ui::CDialog::OnMessage(message, wParam, lParam, result);
+    }
+}
+
+bool Cpage::StartWorker()
+{
+    if (worker_) return false;
+    exitFlag_ = 0;
+    worker_.reset(::CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr));
+    return static_cast<bool>(worker_);
+}
+
+DWORD WINAPI Cpage::WorkerMain(void* self) noexcept
+{
+    static_cast<Cpage*>(self)->WorkerLoop();
+    return 0;
+}
+
+void Cpage::WorkerLoop() noexcept
+{
+    const HANDLE events[2] = {stopEvent_.get(), workEvent_.get()};
+    while (!exitFlag_) {
+        const DWORD r = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (r == WAIT_OBJECT_0) {
+            exitFlag_ = 1;
+        } else if (r == WAIT_OBJECT_0 + 1) {
+            try {
+                DoRound();
+            } catch (...) {
+                // A round that fails is skipped; the worker keeps serving.
+            }
+            HWND page = GetHwnd();
+            if (page && ::IsWindowVisible(page) && mainWindow_) ::SendMessageW(mainWindow_, ui::WM_REPAINT, 0, 0);
+        } else {
+            break;
+        }
+    }
+}
+
+uint8_t Cpage::Locked(const std::function<uint8_t()>& call)
+{
+    ::WaitForSingleObject(firmwareLock_.get(), INFINITE);
+    uint8_t result = 0;
+    try {
+        result = call();
+    } catch (...) {
+        ::SetEvent(firmwareLock_.get());
+        throw;
+    }
+    ::SetEvent(firmwareLock_.get());
+    return result;
+}
+
+void Cpage::ReportConnectionLost()
+{
+    SetConsoleText(Console().StatusText, L"Server is OFF Line");
+    if (HWND page = GetHwnd()) ::KillTimer(page, kWorkTimer);
+    if (mainWindow_) ::SendMessageW(mainWindow_, ui::WM_CONNECTION_LOST, 0, 0);
+}

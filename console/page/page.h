@@ -1,0 +1,99 @@
+#pragma once
+// The page base. Every page of the console is a child dialog (template 111)
+// in the main window's page area, drawn into the main window's surface, with
+// the firmware records, two events driving an optional worker, the shared
+// firmware lock, a tooltip, and the operations the main window calls.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include <qorv/unique_handle.h>
+#include "app/console_state.h"
+#include "skin/images.h"
+#include "ui/dialog.h"
+#include "ui/tooltip.h"
+#include "wmiaccess/records.h"
+
+class Cpage : public ui::CDialog {
+public:
+    static constexpr UINT kTemplate = 111;
+    static constexpr UINT_PTR kWorkTimer = 100;
+    static constexpr int kImageSlots = 20;
+    static constexpr int kMaxObjects = 10;
+
+    Cpage();
+    ~Cpage() noexcept override;
+
+    // The operations the main window and the controls call.
+    virtual void PaintPage();
+    virtual LRESULT OnCheckBox(UINT id, int checked);
+    virtual LRESULT OnNotify105(UINT id);
+    virtual void SaveSettings() {}
+    virtual void LoadSettings() {}
+    virtual int PageProbe(int /*index*/) { return 0; }
+    virtual void Reconnected() {}
+
+    void SetTitle(const wchar_t* title) noexcept { SetConsoleText(title_, title); }
+    const wchar_t* Title() const noexcept { return title_; }
+
+    // Creates the page's window as a hidden child of the main window.
+    bool CreatePage(HWND mainWindow);
+    // Asks the worker to end after the round it is in, if any.
+    void SignalStop() noexcept;
+    // Signals the stop event and waits until the worker has ended, delivering
+    // the messages it sends meanwhile. Safe to call more than once.
+    void StopWorker() noexcept;
+
+    // Numbers of the page's "Timer%d" events (stop, work).
+    int StopEventNumber() const noexcept { return stopNumber_; }
+    int WorkEventNumber() const noexcept { return workNumber_; }
+    bool WorkerRunning() const noexcept;
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnClose() override;
+    void OnDestroy() override;
+
+    // Worker protocol: each work-event signal runs one DoRound on the worker
+    // thread, then a repaint request while the page is visible.
+    bool StartWorker();
+    virtual void DoRound() {}
+
+    // Runs `call` while holding the console-wide firmware lock.
+    uint8_t Locked(const std::function<uint8_t()>& call);
+    // The page's report of a lost connection: status line, timer 100 stopped,
+    // the main window told.
+    void ReportConnectionLost();
+    static bool IsConnectionLoss(uint8_t code) noexcept { return code == 8 || code == 17; }
+
+    HWND MainWindow() const noexcept { return mainWindow_; }
+    Gdiplus::Image* ImageAt(int slot) const noexcept { return images_[slot].get(); }
+
+    skin::Image images_[kImageSlots];
+    std::atomic<uint32_t> abnormalMask_{0};
+    std::atomic<uint32_t> alarmMask_{0};
+    wchar_t title_[kTextUnits] = {};
+    WMIACCESS::ObjectIdList objects_ = {};
+    WMIACCESS::ObjectInfo infos_[kMaxObjects] = {};
+    WMIACCESS::ValuePack values_[kMaxObjects] = {};
+    ui::CToolTip tooltip_;
+    qorv::unique_handle worker_;
+    qorv::unique_handle stopEvent_;
+    qorv::unique_handle workEvent_;
+    qorv::unique_handle firmwareLock_;
+    std::atomic<int32_t> exitFlag_{0};
+
+private:
+    static DWORD WINAPI WorkerMain(void* self) noexcept;
+    void WorkerLoop() noexcept;
+
+    HWND mainWindow_ = nullptr;
+    int stopNumber_ = -1;
+    int workNumber_ = -1;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The image-drawn check box, also used as a radio choice. A native
+// owner-drawn button for input; drawn by itself on WM_USER+100.
+
+#include <windows.h>
+#include <objidl.h> // before gdiplus.h, which needs it
+#include <gdiplus.h>
+
+#include <string>
+
+class CMyCheckBox {
+public:
+    CMyCheckBox() noexcept;
+    ~CMyCheckBox() noexcept;
+    CMyCheckBox(const CMyCheckBox&) = delete;
+    CMyCheckBox& operator=(const CMyCheckBox&) = delete;
+
+    // Filled by the owner before Create; default to the console's shared
+    // check-box images (162, 163, 191, 190).
+    Gdiplus::Image* uncheckedImage = nullptr;
+    Gdiplus::Image* checkedImage = nullptr;
+    Gdiplus::Image* uncheckedHoverImage = nullptr;
+    Gdiplus::Image* checkedHoverImage = nullptr;
+
+    // Native style = style | BS_OWNERDRAW | WS_TABSTOP. A style with 0x4 or
+    // 0x20000 makes a radio choice, which does not change its own state.
+    // dialogFlag 0: page placement, caption 0xFF009FB9; else no offset, black.
+    BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int dialogFlag);
+    void DestroyWindow() noexcept;
+
+    // Sets the state and picks the image; no notification, no repaint request.
+    void SetCheck(int checked) noexcept;
+    int GetCheck() const noexcept { return checked_; }
+    bool IsRadio() const noexcept { return radio_; }
+
+    HWND GetHwnd() const noexcept { return hwnd_; }
+    UINT Id() const noexcept { return id_; }
+    const RECT& Rect() const noexcept { return rect_; }
+    bool Hover() const noexcept { return hover_; }
+    Gdiplus::Image* CurrentImage() const noexcept { return currentImage_; }
+
+    void Draw(Gdiplus::Graphics& g) const;
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self) noexcept;
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void PickImage() noexcept;
+
+    HWND hwnd_ = nullptr;
+    UINT id_ = 0;
+    std::wstring caption_;
+    RECT rect_ = {};
+    int dialogFlag_ = 0;
+    bool radio_ = false;
+    int checked_ = 0;
+    bool hover_ = false;
+    bool tracking_ = false;
+    Gdiplus::Image* currentImage_ = nullptr;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The image-drawn edit field: a native edit window for focus and keys; the
+// text is kept here and drawn by the field itself on WM_USER+100.
+
+#include <windows.h>
+#include <objidl.h> // before gdiplus.h, which needs it
+#include <gdiplus.h>
+
+#include <string>
+
+class CMyEDIT {
+public:
+    static constexpr DWORD kDigitsOnlyStyle = 0x2000;
+    static constexpr DWORD kDecimalStyle = 0x40000;
+    static constexpr UINT_PTR kCaretTimer = 100;
+
+    CMyEDIT() noexcept = default;
+    ~CMyEDIT() noexcept;
+    CMyEDIT(const CMyEDIT&) = delete;
+    CMyEDIT& operator=(const CMyEDIT&) = delete;
+
+    // Filled by the owner before Create.
+    std::wstring fontFamily = L"Arial";
+    float fontSize = 20.0f;
+    Gdiplus::Image* backgroundImage = nullptr;
+
+    // The style gains WS_TABSTOP; 0x2000 and 0x40000 are taken out of the
+    // native style and set the digits-only and decimal modes. ES_PASSWORD
+    // (0x20) is the password style.
+    BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id, int pagePlacement);
+    void DestroyWindow() noexcept;
+
+    // The real text in password style, else the shown text.
+    std::wstring GetText() const;
+    void SetText(const wchar_t* text);
+    // Wipes both texts (a password field's copy of the password included).
+    void Clear() noexcept;
+
+    const std::wstring& ShownText() const noexcept { return shown_; }
+    bool IsPassword() const noexcept { return password_; }
+    bool Editing() const noexcept { return editing_; }
+    HWND GetHwnd() const noexcept { return hwnd_; }
+    UINT Id() const noexcept { return id_; }
+    const RECT& Rect() const noexcept { return rect_; }
+
+    // Draws the field; a caret tick pending while editing draws or hides the caret.
+    void Draw(Gdiplus::Graphics& g);
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self) noexcept;
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND hwnd_ = nullptr;
+    UINT id_ = 0;
+    RECT rect_ = {};
+    int pagePlacement_ = 0;
+    bool password_ = false;
+    bool digitsOnly_ = false;
+    bool decimal_ = false;
+    bool hover_ = false;
+    bool tracking_ = false;
+    bool editing_ = false;
+    bool caretOn_ = true;
+    bool caretTick_ = false;
+    std::wstring shown_;
+    std::wstring real_;
+};
