@@ -1,6 +1,13 @@
 #include <windows.h>
 
+#include "app/vellqorvapp.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    return 0;
+    try {
+        CVellQorvApp app;
+        return app.Run();
+    } catch (...) {
+        return 1;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <qorv/com.h>
+
 #include "skin/surface.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
@@ -138,6 +140,8 @@ bool Cpage::StartWorker()
 
 DWORD WINAPI Cpage::WorkerMain(void* self) noexcept
 {
+    // Firmware calls are made from the multithreaded apartment.
+    qorv::com_init com;
     static_cast<Cpage*>(self)->WorkerLoop();
     return 0;
 }

@@ -1,0 +1,377 @@
+#include "app/vellqorvdlg.h"
+
+#include <cstdio>
+
+#include <qorv/com.h>
+
+#include "login/login.h"
+#include "pages/beeppage.h"
+#include "pages/cpupage.h"
+#include "pages/diopage.h"
+#include "pages/fanpage.h"
+#include "pages/powerpage.h"
+#include "pages/smartfanpage.h"
+#include "pages/temppage.h"
+#include "pages/voltagepage.h"
+#include "pages/wdtpage.h"
+#include "res/resource.h"
+#include "skin/surface.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+
+namespace {
+
+class CAboutDlg : public ui::CDialog {
+public:
+    CAboutDlg() : ui::CDialog(IDD_ABOUTBOX) {}
+};
+
+constexpr Gdiplus::ARGB kVersionColour = 0xFF1288A1;
+constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
+constexpr int kPageWidth = 543;
+constexpr int kPageHeight = 359;
+
+} // namespace
+
+CVellQorvDlg::CVellQorvDlg(bool withLoginPanel) : ui::CDialog(kTemplate), withLoginPanel_(withLoginPanel)
+{
+    Console().closing = 0;
+    // The order of creation fixes the names of each page's events.
+    pages_[3] = std::make_unique<CWdtPage>();
+    pages_[0] = std::make_unique<CTempPage>();
+    pages_[1] = std::make_unique<CFanPage>();
+    pages_[2] = std::make_unique<CVoltagePage>();
+    pages_[8] = std::make_unique<CPowerPage>();
+    pages_[4] = std::make_unique<CDioPage>();
+    pages_[5] = std::make_unique<CSmartFanPage>();
+    pages_[7] = std::make_unique<CBeepPage>();
+    pages_[6] = std::make_unique<Cpage>();
+    pages_[9] = std::make_unique<CCpuPage>();
+}
+
+CVellQorvDlg::~CVellQorvDlg() noexcept
+{
+    if (reconnectWorker_) ui::WaitDeliveringSent(reconnectWorker_.get());
+    DestroyPages();
+    login_.reset();
+    DestroyWindow();
+}
+
+void CVellQorvDlg::ReplacePage(int index, std::unique_ptr<Cpage> page)
+{
+    pages_[index] = std::move(page);
+}
+
+BOOL CVellQorvDlg::OnInitDialog()
+{
+    HWND hwnd = GetHwnd();
+    if (HMENU menu = ::GetSystemMenu(hwnd, FALSE)) {
+        ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"&About Qorv...");
+    }
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    icon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                            ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    wchar_t title[kTextUnits];
+    std::swprintf(title, kTextUnits, L"Qorv %ls", kVersion);
+    ::SetWindowTextW(hwnd, title);
+
+    user32_.reset(::LoadLibraryW(L"user32.dll"));
+    if (user32_)
+        updateLayeredWindow_ = reinterpret_cast<ui::LayeredSurface::UpdateLayeredWindowFn>(
+            reinterpret_cast<void*>(::GetProcAddress(user32_.get(), "UpdateLayeredWindow")));
+
+    for (int slot = 0; slot < 2 * kPageCount; ++slot) buttonImages_[slot] = skin::LoadPng(ButtonImageResource(slot));
+
+    Gdiplus::Image* background = Console().background.get();
+    const int width = skin::Width(background);
+    const int height = skin::Height(background);
+    ::SetWindowPos(hwnd, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // The window buttons exist from the start and appear with the page bar.
+    const RECT none = {0, 0, 0, 0};
+    minimize_.normalImage = Console().minimizeNormal.get();
+    minimize_.hoverImage = Console().minimizeHover.get();
+    minimize_.Create(L"", WS_CHILD, none, hwnd, kMinimizeId, 0, 0, 0);
+    close_.normalImage = Console().closeNormal.get();
+    close_.hoverImage = Console().closeHover.get();
+    close_.Create(L"", WS_CHILD, none, hwnd, kCloseId, 0, 0, 0);
+
+    if (withLoginPanel_) {
+        login_ = std::make_unique<CLogin>();
+        if (login_->Create(hwnd)) {
+            login_->Move(0, 0, width, height);
+            login_->Show(true);
+            login_->StartupLoginStep();
+        }
+    }
+    return TRUE;
+}
+
+INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case ui::WM_REPAINT:
+        if (!Console().closing) ComposeAndPresent();
+        return TRUE;
+    case ui::WM_LOGIN_COMPLETE:
+        if (!Console().closing) OnLoginComplete(wParam);
+        return TRUE;
+    case ui::WM_SAVE_ALL:
+        ForEachPageWithWindow(&Cpage::SaveSettings);
+        return TRUE;
+    case ui::WM_LOAD_ALL:
+        ForEachPageWithWindow(&Cpage::LoadSettings);
+        return TRUE;
+    case ui::WM_CONNECTION_LOST:
+        OnConnectionLost();
+        return TRUE;
+    case ui::WM_CONNECTION_BACK:
+        OnConnectionBack();
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            CAboutDlg about;
+            about.DoModal(GetHwnd());
+            return TRUE;
+        }
+        return FALSE;
+    case WM_PAINT:
+        if (::IsIconic(GetHwnd())) {
+            PaintMinimized();
+        } else {
+            PAINTSTRUCT ps;
+            ::BeginPaint(GetHwnd(), &ps);
+            ::EndPaint(GetHwnd(), &ps);
+            if (!Console().closing) ComposeAndPresent();
+        }
+        return TRUE;
+    case WM_NCPAINT:
+        return TRUE;
+    case WM_LBUTTONDOWN:
+        DragWindow(GetHwnd());
+        return TRUE;
+    default:
+        return ui::CDialog::OnMessage(message, wParam, lParam, result);
+    }
+}
+
+void CVellQorvDlg::PaintMinimized()
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(GetHwnd(), &ps);
+    RECT r;
+    ::GetClientRect(GetHwnd(), &r);
+    const int cx = ::GetSystemMetrics(SM_CXICON);
+    const int cy = ::GetSystemMetrics(SM_CYICON);
+    ::DrawIcon(dc, (r.right - r.left - cx + 1) / 2, (r.bottom - r.top - cy + 1) / 2, icon_);
+    ::EndPaint(GetHwnd(), &ps);
+}
+
+void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
+{
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    skin::DrawImage(g, Console().background.get(), 0, 0);
+    {
+        skin::SurfaceScope current(&g);
+        for (HWND child = ::GetWindow(GetHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            if (::IsWindowVisible(child)) ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
+    }
+    skin::DrawTextAt(g, serverText_, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
+    skin::DrawTextAt(g, Console().StatusText, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
+    if (offered_ == 0)
+        skin::DrawTextAt(g, kVersion, L"Arial", 19.0f, Gdiplus::FontStyleBoldItalic, kVersionColour, 320.0f,
+                         static_cast<float>(height - 58));
+    else
+        skin::DrawTextAt(g, versionText_, L"Arial", 16.0f, Gdiplus::FontStyleBoldItalic, kVersionColour, 190.0f,
+                         static_cast<float>(height - 41));
+}
+
+void CVellQorvDlg::ComposeAndPresent()
+{
+    Gdiplus::Image* background = Console().background.get();
+    ui::LayeredSurface surface(skin::Width(background), skin::Height(background));
+    if (!surface.ok()) return;
+    {
+        Gdiplus::Graphics g(surface.Bitmap());
+        Compose(g, surface.Height());
+    }
+    surface.Present(GetHwnd(), updateLayeredWindow_);
+    ++presents_;
+}
+
+void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
+{
+    HWND hwnd = GetHwnd();
+    offered_ = 0;
+    for (int i = 0; i < kPageCount; ++i)
+        if (pages_[i] && !pages_[i]->GetHwnd() && pages_[i]->PageProbe(i) == 0) offered_ |= 1u << i;
+
+    const auto bar = LayoutPageBar(offered_);
+    for (int i = kPageCount - 1; i >= 0; --i) {
+        if (!bar[i].present) continue;
+        auto button = std::make_unique<CMyButton>();
+        button->fontFamily = L"Arial";
+        button->fontSize = 12.0f;
+        button->normalColor = 0xFFFFFFFF;
+        button->hoverColor = 0xFF9F8923;
+        button->normalImage = buttonImages_[2 * i].get();
+        button->hoverImage = buttonImages_[2 * i + 1].get();
+        const RECT& r = bar[i].rect;
+        button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId, 0, r.top + 22, 0);
+        pageButtons_[i] = std::move(button);
+
+        pages_[i]->SetTitle(kPageTable[i].title);
+        if (pages_[i]->CreatePage(hwnd))
+            ::SetWindowPos(pages_[i]->GetHwnd(), nullptr, skin::kPageOriginX, skin::kPageOriginY, kPageWidth,
+                           kPageHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    }
+
+    minimize_.SetRect(RECT{480, 5, 480 + skin::Width(minimize_.normalImage), 5 + skin::Height(minimize_.normalImage)});
+    close_.SetRect(RECT{510, 5, 510 + skin::Width(close_.normalImage), 5 + skin::Height(close_.normalImage)});
+
+    for (auto& button : pageButtons_)
+        if (button) ::ShowWindow(button->GetHwnd(), SW_SHOW);
+    ::ShowWindow(minimize_.GetHwnd(), SW_SHOW);
+    ::ShowWindow(close_.GetHwnd(), SW_SHOW);
+
+    const int first = LowestOffered(offered_);
+    if (first >= 0) {
+        pages_[first]->Show(true);
+        pageButtons_[first]->SetSelected(true);
+        pageButtons_[first]->SetLook(true);
+    }
+
+    if (loadSettings) ForEachPageWithWindow(&Cpage::LoadSettings);
+
+    SetConsoleText(serverText_, Wmi().Server().c_str());
+    SetConsoleText(versionText_, kVersion);
+    ComposeAndPresent();
+}
+
+bool CVellQorvDlg::OnCommand(UINT id, UINT code, HWND control)
+{
+    if (id == kMinimizeId) {
+        ::ShowWindow(GetHwnd(), SW_MINIMIZE);
+        return true;
+    }
+    if (id == kCloseId) {
+        Console().closing = 1;
+        ::SendMessageW(GetHwnd(), WM_CLOSE, 0, 0);
+        return true;
+    }
+    const int index = PageIndexOfCommand(id);
+    if (index >= 0) {
+        SelectPage(index);
+        return true;
+    }
+    return ui::CDialog::OnCommand(id, code, control);
+}
+
+void CVellQorvDlg::SelectPage(int index)
+{
+    for (int i = 0; i < kPageCount; ++i) {
+        CMyButton* button = pageButtons_[i].get();
+        if (!button) continue;
+        const bool chosen = i == index;
+        button->SetSelected(chosen);
+        button->SetLook(chosen);
+        if (offered_ & (1u << i)) pages_[i]->Show(chosen);
+    }
+    ComposeAndPresent();
+}
+
+void CVellQorvDlg::ForEachPageWithWindow(void (Cpage::*operation)())
+{
+    for (auto& page : pages_)
+        if (page && page->GetHwnd()) ((*page).*operation)();
+}
+
+void CVellQorvDlg::OnConnectionLost()
+{
+    if (Wmi().IsConnected() || reconnecting_) return;
+    reconnecting_ = 1;
+    ::SetTimer(GetHwnd(), kReconnectTimer, 500, nullptr);
+}
+
+void CVellQorvDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kReconnectTimer && !attempt_) StartReconnectWorker();
+}
+
+void CVellQorvDlg::StartReconnectWorker()
+{
+    // The previous worker has cleared its flag and is at most returning.
+    if (reconnectWorker_) {
+        ui::WaitDeliveringSent(reconnectWorker_.get());
+        reconnectWorker_.reset();
+    }
+    attempt_ = 1;
+    reconnectWorker_.reset(::CreateThread(nullptr, 0, ReconnectMain, this, 0, nullptr));
+    if (!reconnectWorker_) attempt_ = 0;
+}
+
+DWORD WINAPI CVellQorvDlg::ReconnectMain(void* self) noexcept
+{
+    qorv::com_init com;
+    static_cast<CVellQorvDlg*>(self)->ReconnectOnce();
+    return 0;
+}
+
+void CVellQorvDlg::ReconnectOnce() noexcept
+{
+    HWND hwnd = GetHwnd();
+    SetConsoleText(Console().StatusText, L"Connecting to the server...");
+    ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
+    if (Wmi().Connect(L"", L"", L"") == 0) {
+        SetConsoleText(Console().StatusText, L"");
+        ::KillTimer(hwnd, kReconnectTimer);
+        reconnecting_ = 0;
+        ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
+        ::SendMessageW(hwnd, ui::WM_CONNECTION_BACK, 0, 0);
+    }
+    attempt_ = 0;
+}
+
+void CVellQorvDlg::OnConnectionBack()
+{
+    for (int i = kPageCount - 1; i >= 0; --i)
+        if ((offered_ & (1u << i)) && pages_[i]) pages_[i]->Reconnected();
+}
+
+void CVellQorvDlg::OnClose()
+{
+    Console().closing = 1;
+    ::KillTimer(GetHwnd(), kReconnectTimer);
+    DestroyPages();
+    user32_.reset();
+    updateLayeredWindow_ = nullptr;
+    if (IsModal())
+        EndDialog(IDCANCEL);
+    else
+        DestroyWindow();
+}
+
+void CVellQorvDlg::DestroyPages() noexcept
+{
+    for (auto& page : pages_)
+        if (page) page->SignalStop();
+    for (int i = 0; i < kPageCount; ++i) {
+        if (pages_[i]) {
+            // Each worker ends before its page goes; the messages it sends
+            // meanwhile are delivered (and ignored while closing).
+            pages_[i]->StopWorker();
+            if (HWND page = pages_[i]->GetHwnd()) ::SendMessageW(page, WM_CLOSE, 0, 0);
+            pages_[i]->DestroyWindow();
+        }
+        pageButtons_[i].reset();
+        buttonImages_[2 * i].reset();
+        buttonImages_[2 * i + 1].reset();
+    }
+    for (auto& page : pages_) page.reset();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The main window: a fixed-size, borderless, per-pixel-alpha window drawn
+// entirely from images. It hosts the login panel, then the page bar and the
+// offered pages; it composes every repaint and re-opens a lost connection.
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <qorv/unique_handle.h>
+#include "app/console_state.h"
+#include "app/pagebar.h"
+#include "page/page.h"
+#include "skin/mybutton.h"
+#include "ui/dialog.h"
+#include "ui/layeredsurface.h"
+
+class CLogin;
+
+class CVellQorvDlg : public ui::CDialog {
+public:
+    static constexpr UINT kTemplate = 102;
+    static constexpr UINT_PTR kReconnectTimer = 103;
+    static constexpr UINT kMinimizeId = 1002;
+    static constexpr UINT kCloseId = 1003;
+    static constexpr wchar_t kVersion[] = L"V1.30";
+
+    // withLoginPanel false: the window starts without the login panel (tests
+    // drive the login-complete message themselves).
+    explicit CVellQorvDlg(bool withLoginPanel = true);
+    ~CVellQorvDlg() noexcept override;
+
+    // Draws the whole window into `g` (background, visible children, status
+    // line and version); `height` is the surface's height.
+    void Compose(Gdiplus::Graphics& g, int height);
+    void ComposeAndPresent();
+
+    uint32_t OfferedMask() const noexcept { return offered_; }
+    Cpage* Page(int index) const noexcept { return pages_[index].get(); }
+    CMyButton* PageButton(int index) const noexcept { return pageButtons_[index].get(); }
+    CMyButton& MinimizeButton() noexcept { return minimize_; }
+    CMyButton& CloseButton() noexcept { return close_; }
+    CLogin* LoginPanel() const noexcept { return login_.get(); }
+    bool Reconnecting() const noexcept { return reconnecting_ != 0; }
+    bool ReconnectAttemptRunning() const noexcept { return attempt_ != 0; }
+    const wchar_t* ServerText() const noexcept { return serverText_; }
+    const wchar_t* VersionText() const noexcept { return versionText_; }
+    // Replaces page `index` before the window is created (tests).
+    void ReplacePage(int index, std::unique_ptr<Cpage> page);
+    // How many repaints were composed and presented (tests and the benchmark).
+    unsigned PresentCount() const noexcept { return presents_; }
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    BOOL OnInitDialog() override;
+    bool OnCommand(UINT id, UINT code, HWND control) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnClose() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    void OnLoginComplete(WPARAM loadSettings);
+    void SelectPage(int index);
+    void OnConnectionLost();
+    void OnConnectionBack();
+    void ForEachPageWithWindow(void (Cpage::*operation)());
+    void StartReconnectWorker();
+    static DWORD WINAPI ReconnectMain(void* self) noexcept;
+    void ReconnectOnce() noexcept;
+    void DestroyPages() noexcept;
+    void PaintMinimized();
+
+    bool withLoginPanel_;
+    HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    std::array<std::unique_ptr<CMyButton>, kPageCount> pageButtons_;
+    CMyButton minimize_;
+    CMyButton close_;
+    wchar_t serverText_[kTextUnits] = {};
+    wchar_t versionText_[kTextUnits] = {};
+    std::array<std::unique_ptr<Cpage>, kPageCount> pages_;
+    uint32_t offered_ = 0;
+    std::atomic<int32_t> reconnecting_{0};
+    std::atomic<int32_t> attempt_{0};
+    qorv::unique_hmodule user32_;
+    ui::LayeredSurface::UpdateLayeredWindowFn updateLayeredWindow_ = nullptr;
+    std::array<skin::Image, 2 * kPageCount> buttonImages_;
+    std::unique_ptr<CLogin> login_;
+    qorv::unique_handle reconnectWorker_;
+    unsigned presents_ = 0;
+};

@@ -1,0 +1,10 @@
+#include "login/login.h"
+
+CLogin::CLogin() : ui::CDialog(kTemplate) {}
+
+CLogin::~CLogin() noexcept
+{
+    DestroyWindow();
+}
+
+void CLogin::StartupLoginStep() {}

@@ -1,0 +1,9 @@
+#pragma once
+// The page for the temperature sensors. For now it shows its icon and title through the page base.
+
+#include "page/page.h"
+
+class CTempPage : public Cpage {
+protected:
+    BOOL OnInitDialog() override;
+};
