@@ -1,0 +1,211 @@
+#include "logs/eventlog.h"
+
+#include <atomic>
+#include <cwchar>
+#include <mutex>
+
+#include "app/console_state.h"
+#include "settings/profile.h"
+
+namespace eventlog {
+
+namespace {
+
+// Fixed names: the log files read the same on every machine, whatever its
+// language settings.
+constexpr const wchar_t* kDayNames[7] = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
+constexpr const wchar_t* kMonthNames[12] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                            L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+
+// 0 = Sunday, for a month from 1 to 12 of the Gregorian calendar.
+int DayOfWeek(int year, int month, int day) noexcept
+{
+    static constexpr int kMonthOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3) --year;
+    return (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+}
+
+std::wstring FitPath(std::wstring path)
+{
+    if (path.size() >= kPathUnits) return {};
+    return path;
+}
+
+// What the first byte of `c` is once the profile writer has turned it into
+// the 8-bit code page (closest match allowed, as the writer does); 0 when it
+// becomes more than one byte or nothing.
+char InCodePage(wchar_t c) noexcept
+{
+    char bytes[8] = {};
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, &c, 1, bytes, sizeof(bytes), nullptr, nullptr);
+    return n == 1 ? bytes[0] : '\0';
+}
+
+// A character the profile writer drops from the start of a key, or that the
+// file would show as a blank. Control characters are left to the profile
+// layer, which turns them into '?'.
+bool IsLeadingBlank(wchar_t c) noexcept
+{
+    if (c < 0x20 || c == 0x7F) return false;
+    WORD type = 0;
+    if (::GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & (C1_SPACE | C1_BLANK))) return true;
+    const char b = InCodePage(c);
+    return b == ' ' || b == '\t';
+}
+
+// The latest-event texts are read by the window thread without a lock. A text
+// written only while empty gets its first unit last, so a reader finds it
+// either empty or whole.
+void PublishIfEmpty(wchar_t (&buffer)[kTextUnits], const std::wstring& text) noexcept
+{
+    if (buffer[0] != L'\0' || text.empty()) return;
+    const size_t n = text.size() < kTextUnits - 1 ? text.size() : kTextUnits - 1;
+    for (size_t i = 1; i < n; ++i) buffer[i] = text[i];
+    buffer[n] = L'\0';
+    std::atomic_thread_fence(std::memory_order_release);
+    reinterpret_cast<volatile wchar_t&>(buffer[0]) = text[0];
+}
+
+// One lock for every log write of the process: the temperature and fan
+// workers may write to the same hourly file at the same moment.
+std::mutex& WriteLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+std::wstring FormatTimeStamp(const SYSTEMTIME& time)
+{
+    const bool monthOk = time.wMonth >= 1 && time.wMonth <= 12;
+    const wchar_t* day = monthOk ? kDayNames[DayOfWeek(time.wYear, time.wMonth, time.wDay)] : L"???";
+    const wchar_t* month = monthOk ? kMonthNames[time.wMonth - 1] : L"???";
+    wchar_t text[64] = {};
+    std::swprintf(text, 64, L"%02u:%02u:%02u %ls,%ls %02u,%04u", time.wHour, time.wMinute, time.wSecond, day,
+                  month, time.wDay, time.wYear);
+    return text;
+}
+
+std::wstring ReadingLogFileName(const std::wstring& folder, const SYSTEMTIME& time)
+{
+    wchar_t name[32] = {};
+    std::swprintf(name, 32, L"Log_%02u_%02u_%04u %02u.log", time.wMonth, time.wDay, time.wYear, time.wHour);
+    return FitPath(folder + name);
+}
+
+std::wstring LoginLogFileName(const std::wstring& folder)
+{
+    return FitPath(folder + L"Login.log");
+}
+
+bool IsOutOfLimits(const WMIACCESS::ValuePack& value, const WMIACCESS::ObjectInfo& info) noexcept
+{
+    if (info.info[3] == 0) return false;
+    const uint32_t reading = static_cast<uint32_t>(value.Value1);
+    const uint32_t upper = static_cast<uint32_t>(info.info[1]);
+    const uint32_t lower = static_cast<uint32_t>(info.info[2]);
+    return reading > upper || reading < lower;
+}
+
+std::wstring ReadingsText(const WMIACCESS::ObjectIdList& objects, const WMIACCESS::ValuePack values[],
+                          const WMIACCESS::ObjectInfo infos[])
+{
+    const int count = objects.count < WMIACCESS::kMaxObjects ? objects.count : WMIACCESS::kMaxObjects;
+    std::wstring text;
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* name = objects.name[i];
+        text.append(name, ::wcsnlen(name, WMIACCESS::kNameUnits));
+        text += L" => ";
+        text += std::to_wstring(values[i].Value1);
+        text += L' ';
+        if (IsOutOfLimits(values[i], infos[i])) text += L"**";
+    }
+    return text;
+}
+
+std::wstring SafeLogKey(const std::wstring& key)
+{
+    size_t start = 0;
+    while (start < key.size() && IsLeadingBlank(key[start])) ++start;
+    std::wstring out = key.substr(start);
+    if (!out.empty()) {
+        const char first = InCodePage(out[0]);
+        if (first == '[' || first == ';') out[0] = L'_';
+    }
+    return out;
+}
+
+void NoteTempAlarm(const std::wstring& stamp) noexcept
+{
+    try {
+        PublishIfEmpty(Console().TempAlarmText, L"Temperature Abnormal " + stamp);
+    } catch (...) {
+        // Out of memory: the event goes unnoted, the poll goes on.
+    }
+}
+
+void NoteFanAlarm(const std::wstring& stamp) noexcept
+{
+    try {
+        PublishIfEmpty(Console().FanAlarmText, L"FanSpeed Abnormal " + stamp);
+    } catch (...) {
+    }
+}
+
+void NoteWdtStart(const std::wstring& stamp) noexcept
+{
+    try {
+        SetConsoleText(Console().WdtStartText, (L"WTD Start Work AT " + stamp).c_str());
+    } catch (...) {
+    }
+}
+
+void ClearTempAlarm() noexcept
+{
+    SetConsoleText(Console().TempAlarmText, L"");
+}
+
+} // namespace eventlog
+
+CEventLog::CEventLog(std::wstring folder, Clock clock) : folder_(std::move(folder)), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] {
+            SYSTEMTIME now{};
+            ::GetLocalTime(&now);
+            return now;
+        };
+}
+
+std::wstring CEventLog::Folder() const
+{
+    return folder_.empty() ? std::wstring(Console().programDir) : folder_;
+}
+
+std::wstring CEventLog::StampNow() const
+{
+    return eventlog::FormatTimeStamp(clock_());
+}
+
+bool CEventLog::WriteLogin(const std::wstring& userName)
+{
+    const SYSTEMTIME now = clock_();
+    return Write(eventlog::LoginLogFileName(Folder()), L"Event", eventlog::FormatTimeStamp(now),
+                 L"User " + userName + L" Login");
+}
+
+bool CEventLog::WriteReadings(const wchar_t* section, const std::wstring& readingsText)
+{
+    const SYSTEMTIME now = clock_();
+    return Write(eventlog::ReadingLogFileName(Folder(), now), section, readingsText, eventlog::FormatTimeStamp(now));
+}
+
+bool CEventLog::Write(const std::wstring& path, const wchar_t* section, const std::wstring& key,
+                      const std::wstring& value)
+{
+    if (path.empty() || !section) return false;
+    const std::wstring safeKey = eventlog::SafeLogKey(key);
+    std::lock_guard<std::mutex> hold(eventlog::WriteLock());
+    return profile::WriteEntry(path.c_str(), section, safeKey, value);
+}

@@ -1,0 +1,54 @@
+#include "pages/logpage.h"
+
+#include <cwchar>
+
+#include "skin/surface.h"
+
+namespace {
+
+constexpr Gdiplus::ARGB kEventColour = 0xFFFF0000;
+constexpr float kEventFontPoints = 15.0f;
+constexpr float kFirstEventX = 40.0f;
+constexpr float kFirstEventY = 180.0f;
+constexpr float kEventSpacing = 30.0f;
+
+} // namespace
+
+void CLogPage::LoadImages()
+{
+    images_[0] = skin::LoadPng(kIconImage);
+}
+
+BOOL CLogPage::OnInitDialog()
+{
+    Cpage::OnInitDialog();
+    LoadImages();
+    return TRUE;
+}
+
+void CLogPage::PaintPage()
+{
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, kEventFontPoints, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+    Gdiplus::SolidBrush red{Gdiplus::Color(kEventColour)};
+
+    ConsoleState& console = Console();
+    const wchar_t* const events[] = {console.TempAlarmText, console.FanAlarmText, console.WdtStartText};
+    float y = kFirstEventY;
+    for (const wchar_t* event : events) {
+        // The page workers write these texts while we draw; draw a copy, cut
+        // to the buffer's size.
+        wchar_t text[kTextUnits];
+        const size_t n = ::wcsnlen(event, kTextUnits - 1);
+        std::wmemcpy(text, event, n);
+        text[n] = L'\0';
+        if (n == 0 || text[0] == L'\0') continue;
+        g->DrawString(text, -1, &font, Gdiplus::PointF(kFirstEventX, y), &red);
+        y += kEventSpacing;
+    }
+
+    Cpage::PaintPage();
+}
