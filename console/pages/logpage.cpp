@@ -45,7 +45,7 @@ void CLogPage::PaintPage()
         const size_t n = ::wcsnlen(event, kTextUnits - 1);
         std::wmemcpy(text, event, n);
         text[n] = L'\0';
-        if (n == 0 || text[0] == L'\0') continue;
+        if (text[0] == L'\0') continue;
         g->DrawString(text, -1, &font, Gdiplus::PointF(kFirstEventX, y), &red);
         y += kEventSpacing;
     }
