@@ -7,6 +7,7 @@
 #include <gdiplus.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CMyButton {
@@ -54,10 +55,13 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self) noexcept;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Pointer gone or focus lost.
+    void Leave();
 
     HWND hwnd_ = nullptr;
     UINT id_ = 0;
     std::wstring caption_;
+    mutable std::mutex captionLock_; // workers change captions while the window thread draws
     float offsetX_ = 0.0f;
     float offsetY_ = 0.0f;
     int pagePlacement_ = 0;

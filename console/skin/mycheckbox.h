@@ -45,7 +45,13 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self) noexcept;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The image of the current state, with or without the pointer over it.
     void PickImage() noexcept;
+    void ShowImage(bool pointerOver) noexcept;
+    // Fills the image slots the owner left empty with the console's shared ones.
+    void UseSharedImages() noexcept;
+    // The native button has reported a click to the parent.
+    void OnClicked();
 
     HWND hwnd_ = nullptr;
     UINT id_ = 0;

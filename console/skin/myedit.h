@@ -6,7 +6,14 @@
 #include <objidl.h> // before gdiplus.h, which needs it
 #include <gdiplus.h>
 
+#include <functional>
 #include <string>
+
+// What a field `width` pixels wide shows of `text`: while the text is wider,
+// its first character goes; once it fits one more goes, so the end of a long
+// text stays in view. `measure` gives a text's drawn width.
+std::wstring VisibleEditText(const std::wstring& text, float width,
+                             const std::function<float(const std::wstring&)>& measure);
 
 class CMyEDIT {
 public:
@@ -50,6 +57,11 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self) noexcept;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A typed character: the filters, the password copy, the change notice.
+    void OnChar(WPARAM code, LPARAM flags);
+    bool Accepts(wchar_t c) const noexcept;
+    // Caret timer on and a repaint asked for.
+    void StartEditing();
 
     HWND hwnd_ = nullptr;
     UINT id_ = 0;

@@ -1,0 +1,188 @@
+#include "skin/mybutton.h"
+
+#include <commctrl.h>
+
+#include "skin/images.h"
+#include "skin/surface.h"
+#include "ui/messages.h"
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+// The native window only supplies input; its look comes from our surface.
+// Any other type than owner-draw would paint itself on state changes.
+DWORD NativeButtonStyle(DWORD style) noexcept
+{
+    return (style & ~static_cast<DWORD>(BS_TYPEMASK)) | BS_OWNERDRAW | WS_TABSTOP;
+}
+
+void TrackLeave(HWND hwnd) noexcept
+{
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
+    ::TrackMouseEvent(&track);
+}
+
+} // namespace
+
+CMyButton::~CMyButton() noexcept
+{
+    DestroyWindow();
+}
+
+BOOL CMyButton::Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int offsetX,
+                       int offsetY, int pagePlacement)
+{
+    DestroyWindow();
+    {
+        std::lock_guard<std::mutex> lock(captionLock_);
+        caption_ = caption ? caption : L"";
+    }
+    offsetX_ = static_cast<float>(offsetX);
+    offsetY_ = static_cast<float>(offsetY);
+    pagePlacement_ = pagePlacement;
+    rect_ = rect;
+    id_ = id;
+    hover_ = false;
+    tracking_ = false;
+    SetLook(false);
+
+    HWND hwnd = ::CreateWindowExW(0, L"BUTTON", caption_.c_str(), NativeButtonStyle(style), rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr),
+                                  nullptr);
+    if (!hwnd) return FALSE;
+    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
+    hwnd_ = hwnd;
+    return TRUE;
+}
+
+void CMyButton::DestroyWindow() noexcept
+{
+    if (HWND hwnd = hwnd_) {
+        ::DestroyWindow(hwnd);
+        hwnd_ = nullptr;
+    }
+}
+
+void CMyButton::SetCaption(const wchar_t* caption)
+{
+    // Pages' workers change captions while the window thread draws.
+    std::lock_guard<std::mutex> lock(captionLock_);
+    caption_ = caption ? caption : L"";
+}
+
+void CMyButton::SetLook(bool hover) noexcept
+{
+    currentImage_ = hover ? hoverImage : normalImage;
+    currentColor_ = hover ? hoverColor : normalColor;
+}
+
+void CMyButton::SetRect(const RECT& rect) noexcept
+{
+    rect_ = rect;
+    if (hwnd_)
+        ::MoveWindow(hwnd_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+}
+
+void CMyButton::Draw(Gdiplus::Graphics& g) const
+{
+    const int dx = pagePlacement_ ? skin::kPageOriginX : 0;
+    const int dy = pagePlacement_ ? skin::kPageOriginY : 0;
+    const int width = rect_.right - rect_.left;
+    const int height = rect_.bottom - rect_.top;
+    skin::DrawImageStretched(g, currentImage_, rect_.left + dx, rect_.top + dy, width, height);
+
+    std::lock_guard<std::mutex> lock(captionLock_);
+    if (caption_.empty()) return;
+    // Outside page placement the caption's vertical offset is its absolute top.
+    const Gdiplus::RectF box =
+        pagePlacement_ ? Gdiplus::RectF(static_cast<float>(rect_.left + dx) + offsetX_,
+                                        static_cast<float>(rect_.top + dy) + offsetY_, static_cast<float>(width),
+                                        static_cast<float>(height) - offsetY_)
+                       : Gdiplus::RectF(static_cast<float>(rect_.left) + offsetX_, offsetY_,
+                                        static_cast<float>(width), static_cast<float>(rect_.bottom) - offsetY_);
+    Gdiplus::FontFamily family(fontFamily.c_str());
+    Gdiplus::Font font(&family, fontSize, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(skin::SwapRedBlue(currentColor_))};
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
+}
+
+LRESULT CALLBACK CMyButton::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                                         DWORD_PTR self) noexcept
+{
+    auto* button = reinterpret_cast<CMyButton*>(self);
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        if (button->hwnd_ == hwnd) button->hwnd_ = nullptr;
+        return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    if (button->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    try {
+        return button->OnMessage(message, wParam, lParam);
+    } catch (...) {
+        // Nothing may unwind through the window procedure.
+        return 0;
+    }
+}
+
+LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case ui::WM_REPAINT:
+        if (::IsWindowVisible(hwnd_))
+            if (Gdiplus::Graphics* g = skin::CurrentSurface()) Draw(*g);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        ::BeginPaint(hwnd_, &ps);
+        ::EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    case WM_MOUSEMOVE:
+        if (!tracking_) {
+            TrackLeave(hwnd_);
+            tracking_ = true;
+            hover_ = true;
+            SetLook(true);
+            ui::RequestRepaint(hwnd_);
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        }
+        break;
+    case WM_MOUSELEAVE:
+        tracking_ = false;
+        Leave();
+        break;
+    case WM_SETFOCUS:
+        if (!hover_) {
+            hover_ = true;
+            SetLook(true);
+            ui::RequestRepaint(hwnd_);
+        }
+        break;
+    case WM_KILLFOCUS:
+        Leave();
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(hwnd_, message, wParam, lParam);
+}
+
+void CMyButton::Leave()
+{
+    hover_ = false;
+    if (selected_) return; // the current page's button keeps its hover look
+    SetLook(false);
+    ui::RequestRepaint(hwnd_);
+}

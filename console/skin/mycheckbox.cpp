@@ -1,0 +1,222 @@
+#include "skin/mycheckbox.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "app/console_state.h"
+#include "skin/images.h"
+#include "skin/surface.h"
+#include "ui/messages.h"
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+constexpr DWORD kRadioStyles = 0x4 | 0x20000;
+constexpr Gdiplus::ARGB kPageCaptionColor = 0xFF009FB9;
+constexpr Gdiplus::ARGB kDialogCaptionColor = 0xFF000000;
+
+// Only the owner-draw type keeps the native window from painting itself.
+DWORD NativeButtonStyle(DWORD style) noexcept
+{
+    return (style & ~static_cast<DWORD>(BS_TYPEMASK)) | BS_OWNERDRAW | WS_TABSTOP;
+}
+
+void TrackLeave(HWND hwnd) noexcept
+{
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
+    ::TrackMouseEvent(&track);
+}
+
+// The native button is about to report a click when it holds the capture in
+// its pushed state and is released over itself (or by the space key).
+bool AboutToClick(HWND hwnd) noexcept
+{
+    return ::GetCapture() == hwnd && (::SendMessageW(hwnd, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+}
+
+} // namespace
+
+CMyCheckBox::CMyCheckBox() noexcept
+{
+    UseSharedImages();
+}
+
+CMyCheckBox::~CMyCheckBox() noexcept
+{
+    DestroyWindow();
+}
+
+void CMyCheckBox::UseSharedImages() noexcept
+{
+    const ConsoleState& shared = Console();
+    if (!uncheckedImage) uncheckedImage = shared.checkUnchecked.get();
+    if (!checkedImage) checkedImage = shared.checkChecked.get();
+    if (!uncheckedHoverImage) uncheckedHoverImage = shared.checkUncheckedHover.get();
+    if (!checkedHoverImage) checkedHoverImage = shared.checkCheckedHover.get();
+}
+
+BOOL CMyCheckBox::Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int dialogFlag)
+{
+    DestroyWindow();
+    // A box made before the shared images were loaded still gets them.
+    UseSharedImages();
+    caption_ = caption ? caption : L"";
+    rect_ = rect;
+    id_ = id;
+    dialogFlag_ = dialogFlag;
+    radio_ = (style & kRadioStyles) != 0;
+    hover_ = false;
+    tracking_ = false;
+    PickImage();
+
+    HWND hwnd = ::CreateWindowExW(0, L"BUTTON", caption_.c_str(), NativeButtonStyle(style), rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr),
+                                  nullptr);
+    if (!hwnd) return FALSE;
+    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
+    hwnd_ = hwnd;
+    return TRUE;
+}
+
+void CMyCheckBox::DestroyWindow() noexcept
+{
+    if (HWND hwnd = hwnd_) {
+        ::DestroyWindow(hwnd);
+        hwnd_ = nullptr;
+    }
+}
+
+void CMyCheckBox::SetCheck(int checked) noexcept
+{
+    checked_ = checked ? 1 : 0;
+    PickImage();
+}
+
+void CMyCheckBox::PickImage() noexcept
+{
+    ShowImage(hover_);
+}
+
+void CMyCheckBox::ShowImage(bool pointerOver) noexcept
+{
+    if (checked_)
+        currentImage_ = pointerOver ? checkedHoverImage : checkedImage;
+    else
+        currentImage_ = pointerOver ? uncheckedHoverImage : uncheckedImage;
+}
+
+void CMyCheckBox::OnClicked()
+{
+    // A radio choice is set by its parent, which knows the whole group.
+    if (!radio_) SetCheck(!checked_);
+    if (hwnd_) ::SendMessageW(::GetParent(hwnd_), ui::WM_CHECKBOX_CLICK, id_, checked_);
+}
+
+void CMyCheckBox::Draw(Gdiplus::Graphics& g) const
+{
+    const int dx = dialogFlag_ ? 0 : skin::kPageOriginX;
+    const int dy = dialogFlag_ ? 0 : skin::kPageOriginY;
+    const int x = rect_.left + dx;
+    const int y = rect_.top + dy;
+    skin::DrawImage(g, currentImage_, x, y);
+    if (caption_.empty()) return;
+
+    const int captionLeft = x + skin::Width(currentImage_);
+    const int captionWidth = rect_.right + dx - captionLeft;
+    if (captionWidth <= 0) return;
+    const Gdiplus::RectF box(static_cast<float>(captionLeft), static_cast<float>(y), static_cast<float>(captionWidth),
+                             static_cast<float>(rect_.bottom - rect_.top));
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, 14.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(dialogFlag_ ? kDialogCaptionColor : kPageCaptionColor)};
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
+}
+
+LRESULT CALLBACK CMyCheckBox::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                                           DWORD_PTR self) noexcept
+{
+    auto* box = reinterpret_cast<CMyCheckBox*>(self);
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        if (box->hwnd_ == hwnd) box->hwnd_ = nullptr;
+        return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    if (box->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    try {
+        return box->OnMessage(message, wParam, lParam);
+    } catch (...) {
+        // Nothing may unwind through the window procedure.
+        return 0;
+    }
+}
+
+LRESULT CMyCheckBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case ui::WM_REPAINT:
+        if (::IsWindowVisible(hwnd_))
+            if (Gdiplus::Graphics* g = skin::CurrentSurface()) Draw(*g);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        ::BeginPaint(hwnd_, &ps);
+        ::EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+    case WM_MOUSEMOVE:
+        if (!tracking_) {
+            TrackLeave(hwnd_);
+            tracking_ = true;
+            hover_ = true;
+            PickImage();
+            ui::RequestRepaint(hwnd_);
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        }
+        break;
+    case WM_MOUSELEAVE:
+        tracking_ = false;
+        hover_ = false;
+        PickImage();
+        ui::RequestRepaint(hwnd_);
+        break;
+    case WM_SETFOCUS:
+        ShowImage(true);
+        ui::RequestRepaint(hwnd_);
+        break;
+    case WM_KILLFOCUS:
+        ShowImage(false);
+        break;
+    case WM_LBUTTONUP: {
+        RECT client;
+        ::GetClientRect(hwnd_, &client);
+        const POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool click = AboutToClick(hwnd_) && ::PtInRect(&client, pt);
+        const LRESULT result = ::DefSubclassProc(hwnd_, message, wParam, lParam);
+        if (click) OnClicked();
+        return result;
+    }
+    case WM_KEYUP:
+        if (wParam == VK_SPACE) {
+            const bool click = AboutToClick(hwnd_);
+            const LRESULT result = ::DefSubclassProc(hwnd_, message, wParam, lParam);
+            if (click) OnClicked();
+            return result;
+        }
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(hwnd_, message, wParam, lParam);
+}
