@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, host_.hwnd());
+        host_.Reset();
         normal_ = skin::LoadPng(143);
         hover_ = skin::LoadPng(144);
         ASSERT_TRUE(normal_ && hover_);
@@ -45,7 +46,7 @@ protected:
         return Snapshot(*expected);
     }
 
-    ControlHost host_;
+    ControlHost& host_ = ControlHost::Shared();
     skin::Image normal_;
     skin::Image hover_;
 };

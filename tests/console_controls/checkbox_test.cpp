@@ -19,14 +19,18 @@ constexpr UINT kId = 1500;
 
 class CheckBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(nullptr, host_.hwnd()); }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, host_.hwnd());
+        host_.Reset();
+    }
 
     static Gdiplus::Image* Unchecked() { return Console().checkUnchecked.get(); }
     static Gdiplus::Image* Checked() { return Console().checkChecked.get(); }
     static Gdiplus::Image* UncheckedHover() { return Console().checkUncheckedHover.get(); }
     static Gdiplus::Image* CheckedHover() { return Console().checkCheckedHover.get(); }
 
-    ControlHost host_;
+    ControlHost& host_ = ControlHost::Shared();
 };
 
 struct ClickCase {

@@ -76,6 +76,19 @@ ControlHost::~ControlHost()
     if (hwnd_) ::DestroyWindow(hwnd_);
 }
 
+ControlHost& ControlHost::Shared()
+{
+    static ControlHost* const host = new ControlHost();
+    return *host;
+}
+
+void ControlHost::Reset()
+{
+    while (HWND child = ::GetWindow(hwnd_, GW_CHILD)) ::DestroyWindow(child);
+    ::SetFocus(hwnd_);
+    ClearRecords();
+}
+
 std::vector<Notice> ControlHost::NoticesOf(UINT message) const
 {
     std::vector<Notice> found;

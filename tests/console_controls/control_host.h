@@ -26,6 +26,13 @@ public:
     // Opaque and neither black nor white, so that ink and caret stand out.
     static constexpr Gdiplus::ARGB kBackground = 0xFF5A6470;
 
+    // One host serves every test of the program. Without a window manager,
+    // destroying a shown, activated top-level window makes Wine wait two
+    // seconds for its withdrawal; the host goes with the process instead.
+    static ControlHost& Shared();
+    // A fresh start for the next test: no child left, records cleared, the focus on the host.
+    void Reset();
+
     ControlHost();
     ~ControlHost();
     ControlHost(const ControlHost&) = delete;

@@ -58,6 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, host_.hwnd());
+        host_.Reset();
         ASSERT_NE(nullptr, Console().editBackground.get());
     }
 
@@ -68,7 +69,7 @@ protected:
         ASSERT_TRUE(edit.Create(kVisibleChild | style, rect, host_.hwnd(), kId, page));
     }
 
-    ControlHost host_;
+    ControlHost& host_ = ControlHost::Shared();
 };
 
 struct FilterCase {
