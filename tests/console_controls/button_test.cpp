@@ -119,7 +119,8 @@ TEST_P(ButtonHoverTest, HoverLookComesAndGoesUnlessSelected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ButtonHoverTest,
-                         ::testing::Values(HoverCase{"pointer", false, false}, HoverCase{"pointerSelected", false, true},
+                         ::testing::Values(HoverCase{"pointer", false, false},
+                                           HoverCase{"pointerSelected", false, true},
                                            HoverCase{"focus", true, false}, HoverCase{"focusSelected", true, true}),
                          [](const ::testing::TestParamInfo<HoverCase>& info) { return std::string(info.param.name); });
 
@@ -143,7 +144,8 @@ TEST_P(ButtonCaptionTest, CaptionDrawnRedBlueExchangedCentredInItsBox)
                               c.pagePlacement));
     host_.Repaint();
     const Picture shown = Snapshot(host_.surface());
-    SaveShot(host_.surface(), {190, 90, 430, 260}, std::wstring(L"button_caption_") + (c.pagePlacement ? L"page" : L"dialog"));
+    SaveShot(host_.surface(), {190, 90, 430, 260},
+             std::wstring(L"button_caption_") + (c.pagePlacement ? L"page" : L"dialog"));
 
     EXPECT_GT(CountPixels(shown, c.box, kDrawnHover), 20) << "solid strokes in the exchanged colour";
     EXPECT_EQ(0, CountPixels(shown, Whole(shown), kStoredHover))

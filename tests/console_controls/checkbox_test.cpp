@@ -163,7 +163,8 @@ TEST_P(CheckBoxCaptionTest, ImageAtTopLeftCaptionCentredRightOfIt)
     box.SetCheck(1);
     host_.Repaint();
     const Picture shown = Snapshot(host_.surface());
-    SaveShot(host_.surface(), {90, 190, 260, 320}, std::wstring(L"checkbox_caption_") + (c.dialogFlag ? L"dialog" : L"page"));
+    SaveShot(host_.surface(), {90, 190, 260, 320},
+             std::wstring(L"checkbox_caption_") + (c.dialogFlag ? L"dialog" : L"page"));
 
     const int x = rect.left + c.dx;
     const int y = rect.top + c.dy;
