@@ -5,10 +5,12 @@
 #include <qorv/com.h>
 
 #include "login/login.h"
+#include "logs/eventlog.h"
 #include "pages/beeppage.h"
 #include "pages/cpupage.h"
 #include "pages/diopage.h"
 #include "pages/fanpage.h"
+#include "pages/logpage.h"
 #include "pages/powerpage.h"
 #include "pages/smartfanpage.h"
 #include "pages/temppage.h"
@@ -30,6 +32,8 @@ constexpr Gdiplus::ARGB kVersionColour = 0xFF1288A1;
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
 constexpr int kPageWidth = 543;
 constexpr int kPageHeight = 359;
+// The reconnect worker asks the window's thread to stop timer 103.
+constexpr UINT kStopReconnectTimer = WM_APP + 2;
 
 } // namespace
 
@@ -45,7 +49,7 @@ CVellQorvDlg::CVellQorvDlg(bool withLoginPanel) : ui::CDialog(kTemplate), withLo
     pages_[4] = std::make_unique<CDioPage>();
     pages_[5] = std::make_unique<CSmartFanPage>();
     pages_[7] = std::make_unique<CBeepPage>();
-    pages_[6] = std::make_unique<Cpage>();
+    pages_[6] = std::make_unique<CLogPage>();
     pages_[9] = std::make_unique<CCpuPage>();
 }
 
@@ -133,6 +137,9 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
         return TRUE;
     case ui::WM_CONNECTION_BACK:
         OnConnectionBack();
+        return TRUE;
+    case kStopReconnectTimer:
+        ::KillTimer(GetHwnd(), kReconnectTimer);
         return TRUE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
@@ -249,6 +256,8 @@ void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
 
     if (loadSettings) ForEachPageWithWindow(&Cpage::LoadSettings);
 
+    CEventLog().WriteLogin(Wmi().UserName());
+
     SetConsoleText(serverText_, Wmi().Server().c_str());
     SetConsoleText(versionText_, kVersion);
     ComposeAndPresent();
@@ -330,7 +339,7 @@ void CVellQorvDlg::ReconnectOnce() noexcept
     ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
     if (Wmi().Connect(L"", L"", L"") == 0) {
         SetConsoleText(Console().StatusText, L"");
-        ::KillTimer(hwnd, kReconnectTimer);
+        ::SendMessageW(hwnd, kStopReconnectTimer, 0, 0);
         reconnecting_ = 0;
         ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
         ::SendMessageW(hwnd, ui::WM_CONNECTION_BACK, 0, 0);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Asks the page's own thread to stop timer 100.
+constexpr UINT kStopWorkTimer = WM_APP + 50;
+
 // The page events are named in creation order: Timer0 and Timer1 for the
 // first page created, Timer2 and Timer3 for the next, and so on.
 std::atomic<int> g_eventCounter{0};
@@ -117,10 +120,13 @@ INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return TRUE;
     case WM_TIMER:
         if (wParam == kWorkTimer) {
-            ::SetEvent(workEvent_.get());
+            OnWorkTimer();
             return TRUE;
         }
         OnTimer(wParam);
+        return TRUE;
+    case kStopWorkTimer:
+        ::KillTimer(GetHwnd(), kWorkTimer);
         return TRUE;
     case WM_LBUTTONDOWN:
         if (mainWindow_) DragWindow(mainWindow_);
@@ -160,7 +166,8 @@ void Cpage::WorkerLoop() noexcept
                 // A round that fails is skipped; the worker keeps serving.
             }
             HWND page = GetHwnd();
-            if (page && ::IsWindowVisible(page) && mainWindow_) ::SendMessageW(mainWindow_, ui::WM_REPAINT, 0, 0);
+            if (RepaintAfterRound() && page && ::IsWindowVisible(page) && mainWindow_)
+                ::SendMessageW(mainWindow_, ui::WM_REPAINT, 0, 0);
         } else {
             break;
         }
@@ -181,9 +188,19 @@ uint8_t Cpage::Locked(const std::function<uint8_t()>& call)
     return result;
 }
 
+void Cpage::OnWorkTimer()
+{
+    ::SetEvent(workEvent_.get());
+}
+
+void Cpage::StopWorkTimer() noexcept
+{
+    if (HWND page = GetHwnd()) ::SendMessageW(page, kStopWorkTimer, 0, 0);
+}
+
 void Cpage::ReportConnectionLost()
 {
     SetConsoleText(Console().StatusText, L"Server is OFF Line");
-    if (HWND page = GetHwnd()) ::KillTimer(page, kWorkTimer);
+    StopWorkTimer();
     if (mainWindow_) ::SendMessageW(mainWindow_, ui::WM_CONNECTION_LOST, 0, 0);
 }

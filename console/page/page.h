@@ -64,12 +64,18 @@ protected:
     // thread, then a repaint request while the page is visible.
     bool StartWorker();
     virtual void DoRound() {}
+    // Whether a round ends with a repaint request while the page is visible.
+    virtual bool RepaintAfterRound() const { return true; }
+    // Window timer 100: by default one round of work per tick.
+    virtual void OnWorkTimer();
 
     // Runs `call` while holding the console-wide firmware lock.
     uint8_t Locked(const std::function<uint8_t()>& call);
-    // The page's report of a lost connection: status line, timer 100 stopped,
-    // the main window told.
+    // The page's report of a lost connection from its worker: status line,
+    // timer 100 stopped, the main window told.
     void ReportConnectionLost();
+    // Stops timer 100 from any thread (timers belong to the window's thread).
+    void StopWorkTimer() noexcept;
     static bool IsConnectionLoss(uint8_t code) noexcept { return code == 8 || code == 17; }
 
     HWND MainWindow() const noexcept { return mainWindow_; }

@@ -1,8 +1,190 @@
 #include "pages/beeppage.h"
 
+#include "settings/storedrecord.h"
+#include "skin/surface.h"
+#include "ui/messages.h"
+
+namespace {
+
+constexpr int kImageIcon = 0;  // 196
+constexpr int kImageBeepOff = 1; // 186
+constexpr int kImageBeepOn = 2;  // 188
+constexpr int kImageSave = 3;    // 192
+constexpr int kImageSaveHover = 4; // 193
+
+RECT AtSize(int x, int y, int width, int height)
+{
+    return RECT{x, y, x + width, y + height};
+}
+
+} // namespace
+
+CBeepPage::~CBeepPage() noexcept
+{
+    StopWorker();
+}
+
+long CBeepPage::OptionBits(bool autoSetting, bool remote, bool record, bool beep) noexcept
+{
+    return (autoSetting ? settings::kOptionAutoLogin : 0) + (remote ? settings::kOptionRemote : 0) +
+           (record ? settings::kOptionRecord : 0) + (beep ? settings::kOptionBeep : 0);
+}
+
 BOOL CBeepPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
-    images_[0] = skin::LoadPng(196);
+    HWND hwnd = GetHwnd();
+    images_[kImageIcon] = skin::LoadPng(196);
+    images_[kImageBeepOff] = skin::LoadPng(186);
+    images_[kImageBeepOn] = skin::LoadPng(188);
+    images_[kImageSave] = skin::LoadPng(192);
+    images_[kImageSaveHover] = skin::LoadPng(193);
+
+    Gdiplus::Image* off = ImageAt(kImageBeepOff);
+    Gdiplus::Image* on = ImageAt(kImageBeepOn);
+    beep_.uncheckedImage = off;
+    beep_.uncheckedHoverImage = off;
+    beep_.checkedImage = on;
+    beep_.checkedHoverImage = on;
+    const RECT beepRect = AtSize(60, 97, skin::Width(off), skin::Height(off));
+    beep_.Create(L"", WS_CHILD | WS_VISIBLE, beepRect, hwnd, kBeepId, 0);
+
+    Gdiplus::Image* saveImage = ImageAt(kImageSave);
+    for (CMyButton* button : {&save_, &load_}) {
+        button->fontFamily = L"Arial";
+        button->fontSize = 30.0f;
+        button->normalColor = 0xFFFFFFFF;
+        button->hoverColor = 0xFFFFFFFF;
+        button->normalImage = saveImage;
+        button->hoverImage = ImageAt(kImageSaveHover);
+    }
+    const RECT saveRect = AtSize(beepRect.right + 40, 97, skin::Width(saveImage), skin::Height(saveImage));
+    save_.Create(L"Save", WS_CHILD | WS_VISIBLE, saveRect, hwnd, kSaveId, 0, 20, 1);
+    const RECT loadRect = AtSize(saveRect.left, saveRect.bottom + 20, skin::Width(saveImage), skin::Height(saveImage));
+    load_.Create(L"Load", WS_CHILD | WS_VISIBLE, loadRect, hwnd, kLoadId, 0, 20, 1);
+
+    Gdiplus::Image* check = Console().checkUnchecked.get();
+    const RECT autoRect = AtSize(saveRect.left, loadRect.bottom + 20, skin::Width(check) + 100, skin::Height(check));
+    auto_.Create(L"Auto Setting", WS_CHILD | WS_VISIBLE, autoRect, hwnd, kAutoId, 0);
+    const RECT recordRect = AtSize(autoRect.left - 200, autoRect.top, skin::Width(check) + 100, skin::Height(check));
+    record_.Create(L"RecordInfo", WS_CHILD | WS_VISIBLE, recordRect, hwnd, kRecordId, 0);
+
+    tooltip_.AddTool(beep_.GetHwnd(), L"Beep Switch");
+    tooltip_.AddTool(save_.GetHwnd(), L"Save All Info");
+    tooltip_.AddTool(load_.GetHwnd(), L"Load Info what you saved");
+    tooltip_.AddTool(auto_.GetHwnd(), L"Auto Login And Load Info");
+    tooltip_.AddTool(record_.GetHwnd(), L"Recond HWM info.");
+    tooltip_.Activate(true);
+
+    StartWorker();
     return TRUE;
+}
+
+void CBeepPage::OnDestroy()
+{
+    StopBeepTimer();
+    Cpage::OnDestroy();
+}
+
+void CBeepPage::PaintPage()
+{
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+    skin::DrawImage(*g, ImageAt(kImageIcon), 42, 115);
+    skin::DrawImage(*g, Console().rowBar.get(), 77, 145);
+    Cpage::PaintPage();
+}
+
+bool CBeepPage::OnCommand(UINT id, UINT code, HWND control)
+{
+    if (id == kSaveId) {
+        if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_SAVE_ALL, 0, 0);
+        return true;
+    }
+    if (id == kLoadId) {
+        if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_LOAD_ALL, 0, 0);
+        return true;
+    }
+    return Cpage::OnCommand(id, code, control);
+}
+
+LRESULT CBeepPage::OnCheckBox(UINT id, int checked)
+{
+    if (id == kBeepId) {
+        if (checked)
+            Reconnected();
+        else
+            StopBeepTimer();
+    } else if (id == kRecordId) {
+        Console().RecordHwmInfo = checked ? 1 : 0;
+    }
+    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
+    return 0;
+}
+
+void CBeepPage::SaveSettings()
+{
+    const wchar_t* path = Console().settingsPath;
+    WMIACCESS::CWmiMethod& wmi = Wmi();
+    const bool remote = wmi.IsRemote();
+    settings::WriteValue(path, OptionBits(auto_.GetCheck() != 0, remote, record_.GetCheck() != 0,
+                                          beep_.GetCheck() != 0));
+    if (!remote) return;
+    settings::WriteConnectInfo1(path, settings::FormatConnectInfo1Setup(wmi.Server(), wmi.UserName()));
+    settings::WriteConnectInfo2(path, wmi.Password());
+}
+
+void CBeepPage::LoadSettings()
+{
+    const std::optional<long> value = settings::ReadValue(Console().settingsPath);
+    if (!value) return;
+    // Only the boxes change: no notification runs, the recording flag stays.
+    auto_.SetCheck((*value & settings::kOptionAutoLogin) ? 1 : 0);
+    record_.SetCheck((*value & settings::kOptionRecord) ? 1 : 0);
+    if (*value & settings::kOptionBeep) {
+        beep_.SetCheck(1);
+        OnCheckBox(kBeepId, 1);
+    }
+}
+
+void CBeepPage::Reconnected()
+{
+    if (beep_.GetCheck()) StartBeepTimer();
+}
+
+void CBeepPage::StartBeepTimer()
+{
+    if (HWND hwnd = GetHwnd()) beepTimer_ = ::SetTimer(hwnd, kWorkTimer, kBeepPeriodMs, nullptr) != 0;
+}
+
+void CBeepPage::StopBeepTimer()
+{
+    if (HWND hwnd = GetHwnd()) ::KillTimer(hwnd, kWorkTimer);
+    beepTimer_ = false;
+}
+
+void CBeepPage::OnWorkTimer()
+{
+    if (Console().AlarmState != 0) ::SetEvent(workEvent_.get());
+}
+
+void CBeepPage::DoRound()
+{
+    const uint8_t result = Locked([] {
+        WMIACCESS::CWmiMethod& wmi = Wmi();
+        if (!wmi.IsConnected()) return static_cast<uint8_t>(8);
+        const uint8_t code = wmi.BIOSBEEP();
+        // The beep call leaves the connected flag alone; the console treats
+        // its lost-connection answer like any other call's, so that the main
+        // window's reconnect starts and Reconnected resumes the beeping.
+        if (code == 17) wmi.MarkConnectionLost();
+        return code;
+    });
+    if (!IsConnectionLoss(result)) return;
+    SetConsoleText(Console().StatusText, L"Server is OFF Line");
+    if (HWND hwnd = GetHwnd()) ::InvalidateRect(hwnd, nullptr, FALSE);
+    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
+    StopWorkTimer();
+    beepTimer_ = false;
+    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_CONNECTION_LOST, 0, 0);
 }

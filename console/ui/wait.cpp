@@ -24,6 +24,7 @@ DWORD Wait(HANDLE handle, DWORD timeoutMs, bool allMessages) noexcept
         if (r == WAIT_FAILED) return WAIT_FAILED;
         MSG msg;
         if (allMessages) {
+            // A queue that never runs dry (fast timers) must not hold us past the deadline.
             while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.message == WM_QUIT) {
                     ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -31,6 +32,7 @@ DWORD Wait(HANDLE handle, DWORD timeoutMs, bool allMessages) noexcept
                 }
                 ::TranslateMessage(&msg);
                 ::DispatchMessageW(&msg);
+                if (Remaining(deadline, timeoutMs) == 0) break;
             }
         } else {
             // Delivers the pending sent messages only; nothing is removed.

@@ -74,9 +74,15 @@ public:
     void SetRemote(bool remote) noexcept { remote_ = remote ? 1 : 0; }
     bool IsRemote() const noexcept { return remote_ != 0; }
     bool IsConnected() const noexcept { return connected_ != 0; }
+    // For a caller that treats a lost-connection answer of BIOSBEEP (which
+    // itself leaves the flag alone) as the loss of the connection.
+    void MarkConnectionLost() noexcept { connected_ = 0; }
     bool HasSystemServices() const noexcept { return static_cast<bool>(systemServices_); }
     const std::wstring& Server() const noexcept { return server_; }
     const std::wstring& UserName() const noexcept { return user_; }
+    // The kept password of the connection; the console's settings page
+    // stores it enciphered. Wiped at Exit.
+    const std::wstring& Password() const noexcept { return password_; }
     // The console's status line; Connect clears it once past the namespace stage.
     void SetStatusLine(wchar_t* statusText) noexcept { statusText_ = statusText; }
 

@@ -1,0 +1,450 @@
+// The main window driven as the login panel and the pages drive it: the
+// login-complete message, page switching, composition, the loss-and-reconnect
+// machinery and closing with busy page workers.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "app/vellqorvdlg.h"
+#include "console_fixture.h"
+#include "probe_page.h"
+#include "skin/surface.h"
+#include "ui/layeredsurface.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+
+namespace {
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ConsoleEnvironment);
+
+// A page offered only when the board lists objects of its index's type.
+class BoardProbePage : public Cpage {
+public:
+    int PageProbe(int index) override
+    {
+        return Wmi().GetObjectID(index, objects_) == 0 && objects_.count != 0 ? 0 : -1;
+    }
+};
+
+// A page whose worker sends a synchronous repaint request after every round,
+// driven as fast as the test can signal it.
+class BusyPage : public Cpage {
+public:
+    ~BusyPage() noexcept override { StopWorker(); }
+    std::atomic<int> rounds{0};
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        Cpage::OnInitDialog();
+        StartWorker();
+        ::SetTimer(GetHwnd(), kWorkTimer, 1, nullptr);
+        return TRUE;
+    }
+    void DoRound() override { ++rounds; }
+};
+
+uint32_t Mask(std::initializer_list<int> pages)
+{
+    uint32_t m = 0;
+    for (int p : pages) m |= 1u << p;
+    return m;
+}
+
+class MainWindowTest : public BoardConsoleTest {
+protected:
+    std::vector<int> reconnected;
+    std::unique_ptr<CVellQorvDlg> dlg;
+
+    // A main window whose pages answer their probes as `offered` says.
+    void MakeWindow(uint32_t offered)
+    {
+        dlg = std::make_unique<CVellQorvDlg>(false);
+        for (int i = 0; i < kPageCount; ++i)
+            dlg->ReplacePage(i, std::make_unique<ProbePage>(i, (offered >> i) & 1 ? 0 : 1, &reconnected));
+        Open();
+    }
+    void Open()
+    {
+        ASSERT_TRUE(dlg->Create(nullptr));
+        ::ShowWindow(dlg->GetHwnd(), SW_SHOWNOACTIVATE);
+        ui::PumpFor(50);
+    }
+    void LogIn(WPARAM loadSettings = 0)
+    {
+        ::SendMessageW(dlg->GetHwnd(), ui::WM_LOGIN_COMPLETE, loadSettings, 0);
+    }
+    ProbePage* Probe(int i) { return static_cast<ProbePage*>(dlg->Page(i)); }
+    void TearDown() override
+    {
+        if (dlg && dlg->GetHwnd()) ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
+        dlg.reset();
+        BoardConsoleTest::TearDown();
+    }
+    void Shot(ui::LayeredSurface& surface, const wchar_t* name)
+    {
+        std::wstring path = std::wstring(QORV_SHOTS_DIR) + L"/" + name + L".png";
+        EXPECT_TRUE(surface.SavePng(path.c_str()));
+    }
+    // Composes the window as a repaint does, into a surface the test keeps.
+    std::unique_ptr<ui::LayeredSurface> Composed()
+    {
+        auto surface = std::make_unique<ui::LayeredSurface>(567, 500);
+        Gdiplus::Graphics g(surface->Bitmap());
+        dlg->Compose(g, surface->Height());
+        return surface;
+    }
+};
+
+std::string ReadFile(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got) text.append(buffer, got);
+    ::CloseHandle(file);
+    return text;
+}
+
+bool IsVisible(Cpage* page)
+{
+    return page->GetHwnd() && (::GetWindowLongPtrW(page->GetHwnd(), GWL_STYLE) & WS_VISIBLE);
+}
+
+RECT WindowRectInParent(HWND child)
+{
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(MainWindowTest, LoginBuildsTheBarFromTheOfferedPages)
+{
+    MakeWindow(Mask({0, 1, 8}));
+    LogIn();
+    EXPECT_EQ(Mask({0, 1, 8}), dlg->OfferedMask());
+    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(i, Probe(i)->probedWith) << "page " << i << " asked with its index";
+
+    const struct { int page; LONG left, right; } expected[] = {{8, 490, 539}, {1, 439, 488}, {0, 389, 438}};
+    for (const auto& e : expected) {
+        CMyButton* button = dlg->PageButton(e.page);
+        ASSERT_NE(nullptr, button) << e.page;
+        const RECT r = WindowRectInParent(button->GetHwnd());
+        EXPECT_EQ(e.left, r.left) << e.page;
+        EXPECT_EQ(e.right, r.right) << e.page;
+        EXPECT_EQ(49, r.top);
+        EXPECT_EQ(86, r.bottom);
+        EXPECT_TRUE(::IsWindowVisible(button->GetHwnd()));
+        // Page windows sit at (14, 86), 543 by 359.
+        const RECT p = WindowRectInParent(dlg->Page(e.page)->GetHwnd());
+        EXPECT_EQ((RECT{14, 86, 14 + 543, 86 + 359}).left, p.left);
+        EXPECT_EQ(86, p.top);
+        EXPECT_EQ(543, p.right - p.left);
+        EXPECT_EQ(359, p.bottom - p.top);
+    }
+    for (int i : {2, 3, 4, 5, 6, 7, 9}) {
+        EXPECT_EQ(nullptr, dlg->PageButton(i)) << i;
+        EXPECT_EQ(nullptr, dlg->Page(i)->GetHwnd()) << "no window for page " << i;
+    }
+    // The lowest offered page is shown and its button selected with the hover look.
+    EXPECT_TRUE(IsVisible(dlg->Page(0)));
+    EXPECT_FALSE(IsVisible(dlg->Page(1)));
+    EXPECT_TRUE(dlg->PageButton(0)->Selected());
+    EXPECT_EQ(dlg->PageButton(0)->hoverImage, dlg->PageButton(0)->CurrentImage());
+    EXPECT_EQ(0xFF9F8923u, dlg->PageButton(0)->CurrentColor());
+    EXPECT_FALSE(dlg->PageButton(1)->Selected());
+    EXPECT_STREQ(L"Temperature Sensors", dlg->Page(0)->Title());
+    EXPECT_STREQ(L"POWER", dlg->Page(8)->Title());
+    // The window buttons, each as large as its normal image.
+    const RECT minimize = WindowRectInParent(dlg->MinimizeButton().GetHwnd());
+    const RECT close = WindowRectInParent(dlg->CloseButton().GetHwnd());
+    EXPECT_EQ(480, minimize.left);
+    EXPECT_EQ(5, minimize.top);
+    EXPECT_EQ(21, minimize.right - minimize.left);
+    EXPECT_EQ(510, close.left);
+    EXPECT_EQ(23, close.right - close.left);
+    EXPECT_TRUE(::IsWindowVisible(close.left ? dlg->CloseButton().GetHwnd() : nullptr));
+    // Settings are loaded only when the login asks for it.
+    EXPECT_EQ(0, Probe(0)->loads);
+    // The login line, with the connection's (here empty) user name.
+    EXPECT_NE(std::string::npos, ReadFile(folder + L"Login.log").find("=User  Login\r\n"));
+}
+
+TEST_F(MainWindowTest, ALoginWithNoPageOfferedLeavesAnEmptyBar)
+{
+    MakeWindow(0);
+    LogIn(1);
+    EXPECT_EQ(0u, dlg->OfferedMask());
+    for (int i = 0; i < kPageCount; ++i) {
+        EXPECT_EQ(nullptr, dlg->PageButton(i));
+        EXPECT_EQ(nullptr, dlg->Page(i)->GetHwnd());
+        EXPECT_EQ(0, Probe(i)->loads);
+    }
+}
+
+TEST_F(MainWindowTest, TheConsolesOwnPagesOfferAllButVoltage)
+{
+    dlg = std::make_unique<CVellQorvDlg>(false);
+    Open();
+    LogIn();
+    EXPECT_EQ(0x3FBu, dlg->OfferedMask());
+    EXPECT_EQ(nullptr, dlg->PageButton(2));
+    EXPECT_EQ(nullptr, dlg->Page(2)->GetHwnd());
+    EXPECT_STREQ(L"Watch Dog Timer(WDT)", dlg->Page(3)->Title());
+    EXPECT_STREQ(L"", dlg->Page(9)->Title());
+}
+
+TEST_F(MainWindowTest, PagesAreCreatedInTheirFixedOrder)
+{
+    dlg = std::make_unique<CVellQorvDlg>(false);
+    // Watchdog, temperature, fan, voltage, power, DIO, smart fan, SETUP, Event List, CPU.
+    const int order[kPageCount] = {3, 0, 1, 2, 8, 4, 5, 7, 6, 9};
+    const int base = dlg->Page(3)->StopEventNumber();
+    for (int k = 0; k < kPageCount; ++k) {
+        EXPECT_EQ(base + 2 * k, dlg->Page(order[k])->StopEventNumber()) << order[k];
+        EXPECT_EQ(base + 2 * k + 1, dlg->Page(order[k])->WorkEventNumber()) << order[k];
+    }
+}
+
+TEST_F(MainWindowTest, ProbesAskTheBoard)
+{
+    Script(L"clear objects\nobject 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n");
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    dlg = std::make_unique<CVellQorvDlg>(false);
+    for (int i : {0, 1}) dlg->ReplacePage(i, std::make_unique<BoardProbePage>());
+    Open();
+    LogIn();
+    EXPECT_FALSE(dlg->OfferedMask() & 1u) << "no temperature sensors on this board";
+    EXPECT_TRUE(dlg->OfferedMask() & 2u) << "one fan";
+    const std::wstring calls = Calls();
+    EXPECT_NE(std::wstring::npos, calls.find(L"GetObjectID")) << std::string(calls.begin(), calls.end());
+}
+
+TEST_F(MainWindowTest, PressingAPageButtonSwitchesPages)
+{
+    MakeWindow(Mask({0, 1, 8}));
+    LogIn();
+    ::SendMessageW(dlg->GetHwnd(), WM_COMMAND, MAKEWPARAM(1026, BN_CLICKED), 0);
+    EXPECT_TRUE(IsVisible(dlg->Page(8)));
+    EXPECT_FALSE(IsVisible(dlg->Page(0)));
+    EXPECT_FALSE(IsVisible(dlg->Page(1)));
+    EXPECT_TRUE(dlg->PageButton(8)->Selected());
+    EXPECT_FALSE(dlg->PageButton(0)->Selected());
+    EXPECT_EQ(dlg->PageButton(0)->normalImage, dlg->PageButton(0)->CurrentImage());
+    EXPECT_EQ(0xFFFFFFFFu, dlg->PageButton(0)->CurrentColor());
+    // The visible page's own button keeps it visible and selected.
+    ::SendMessageW(dlg->GetHwnd(), WM_COMMAND, MAKEWPARAM(1026, BN_CLICKED), 0);
+    EXPECT_TRUE(IsVisible(dlg->Page(8)));
+    EXPECT_TRUE(dlg->PageButton(8)->Selected());
+}
+
+TEST_F(MainWindowTest, SaveAndLoadReachEveryPageWithAWindow)
+{
+    MakeWindow(Mask({1, 6}));
+    LogIn(1);
+    EXPECT_EQ(1, Probe(1)->loads) << "the login asked for the settings";
+    ::SendMessageW(dlg->GetHwnd(), ui::WM_SAVE_ALL, 0, 0);
+    ::SendMessageW(dlg->GetHwnd(), ui::WM_LOAD_ALL, 0, 0);
+    for (int i = 0; i < kPageCount; ++i) {
+        const bool offered = i == 1 || i == 6;
+        EXPECT_EQ(offered ? 1 : 0, Probe(i)->saves) << i;
+        EXPECT_EQ(offered ? 2 : 0, Probe(i)->loads) << i;
+    }
+}
+
+// Pixels of the composed surface, premultiplied ARGB.
+bool IsWhitish(uint32_t p)
+{
+    return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+}
+bool IsVersionBlue(uint32_t p)
+{
+    // 0xFF1288A1 and its antialiased mixes over the dark background.
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return b > 110 && g > 90 && r < 60;
+}
+int CountIn(const ui::LayeredSurface& s, RECT box, bool (*test)(uint32_t))
+{
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            if (test(s.Pixel(x, y))) ++n;
+    return n;
+}
+
+TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
+{
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    MakeWindow(0);
+    auto before = Composed();
+    Shot(*before, L"before_login");
+    // Before login the version is large at (320, 442).
+    EXPECT_GT(CountIn(*before, RECT{320, 442, 380, 465}, IsVersionBlue), 40);
+    EXPECT_EQ(0, CountIn(*before, RECT{190, 459, 250, 480}, IsVersionBlue));
+
+    MakeWindow(Mask({0, 1, 8}));
+    LogIn();
+    SetConsoleText(Console().StatusText, L"Server is OFF Line");
+    auto after = Composed();
+    Shot(*after, L"after_login");
+    EXPECT_STREQ(L"Local(127.0.0.1)", dlg->ServerText());
+    // Server text at (24, 4), status line at (140, 4), both white.
+    EXPECT_GT(CountIn(*after, RECT{24, 4, 120, 24}, IsWhitish), 40);
+    EXPECT_GT(CountIn(*after, RECT{140, 4, 300, 24}, IsWhitish), 60);
+    // After login the version is small at (190, 459).
+    EXPECT_GT(CountIn(*after, RECT{190, 459, 240, 478}, IsVersionBlue), 30);
+    EXPECT_EQ(0, CountIn(*after, RECT{330, 442, 380, 458}, IsVersionBlue));
+    // The visible page's title at (87, 115) in 0xFF009FB9.
+    EXPECT_GT(CountIn(*after, RECT{87, 115, 300, 140},
+                      [](uint32_t p) { return ((p >> 8) & 0xFF) > 120 && (p & 0xFF) > 140 && ((p >> 16) & 0xFF) < 40; }),
+              100);
+    // Fully opaque wherever the background is.
+    EXPECT_EQ(0xFFu, after->Pixel(283, 250) >> 24);
+    SetConsoleText(Console().StatusText, L"");
+}
+
+TEST_F(MainWindowTest, AMissingImageDrawsNothing)
+{
+    MakeWindow(Mask({0}));
+    LogIn();
+    auto plain = Composed();
+    // Slot 0 of page 0 gets image 147, which the skin does not have.
+    struct IconPage : ProbePage {
+        using ProbePage::ProbePage;
+        void UseMissingIcon() { images_[0] = skin::LoadPng(147); }
+        bool HasIcon() const { return images_[0] != nullptr; }
+    };
+    auto page = std::make_unique<IconPage>(0, 0, nullptr);
+    page->UseMissingIcon();
+    EXPECT_FALSE(page->HasIcon());
+    dlg = std::make_unique<CVellQorvDlg>(false);
+    dlg->ReplacePage(0, std::move(page));
+    for (int i = 1; i < kPageCount; ++i) dlg->ReplacePage(i, std::make_unique<ProbePage>(i, 1, nullptr));
+    Open();
+    LogIn();
+    auto missing = Composed();
+    // The icon area (42, 115) looks as it does with no icon at all.
+    for (int y = 115; y < 145; ++y)
+        for (int x = 42; x < 86; ++x) ASSERT_EQ(plain->Pixel(x, y), missing->Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(MainWindowTest, ConnectionLossIsIgnoredWhileConnectedOrReconnecting)
+{
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    MakeWindow(Mask({0, 1}));
+    LogIn();
+    ::SendMessageW(dlg->GetHwnd(), ui::WM_CONNECTION_LOST, 0, 0);
+    EXPECT_FALSE(dlg->Reconnecting()) << "the connection is still up";
+    ui::PumpFor(700);
+    EXPECT_FALSE(dlg->ReconnectAttemptRunning());
+    EXPECT_TRUE(reconnected.empty());
+}
+
+TEST_F(MainWindowTest, ALostConnectionIsReopenedAndEveryOfferedPageHearsOfIt)
+{
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    MakeWindow(Mask({0, 1, 6, 8}));
+    LogIn();
+
+    Script(L"server down");
+    WMIACCESS::ValuePack pack = {};
+    ASSERT_EQ(17, Wmi().GetValue(16, pack));
+    ASSERT_FALSE(Wmi().IsConnected());
+    ::SendMessageW(dlg->GetHwnd(), ui::WM_CONNECTION_LOST, 0, 0);
+    EXPECT_TRUE(dlg->Reconnecting());
+    // A second report while reconnecting changes nothing.
+    ::SendMessageW(dlg->GetHwnd(), ui::WM_CONNECTION_LOST, 0, 0);
+    EXPECT_TRUE(dlg->Reconnecting());
+
+    ui::PumpFor(1600);
+    EXPECT_TRUE(dlg->Reconnecting()) << "the server is still down";
+    EXPECT_TRUE(reconnected.empty());
+
+    Script(L"server up");
+    const ULONGLONG deadline = ::GetTickCount64() + 10000;
+    while (dlg->Reconnecting() && ::GetTickCount64() < deadline) ui::PumpFor(50);
+    ui::PumpFor(100);
+    ASSERT_FALSE(dlg->Reconnecting());
+    EXPECT_TRUE(Wmi().IsConnected());
+    EXPECT_STREQ(L"", Console().StatusText);
+    EXPECT_EQ((std::vector<int>{8, 6, 1, 0}), reconnected) << "from page 9 down to page 0, offered pages only";
+}
+
+DWORD ThreadCount()
+{
+    DWORD n = 0;
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 e = {sizeof(e)};
+    if (::Thread32First(snap, &e)) {
+        do {
+            if (e.th32OwnerProcessID == ::GetCurrentProcessId()) ++n;
+        } while (::Thread32Next(snap, &e));
+    }
+    ::CloseHandle(snap);
+    return n;
+}
+
+TEST_F(MainWindowTest, ClosingWhileWorkersSendRepaintsEndsEveryWorker)
+{
+    const DWORD threadsBefore = ThreadCount();
+    // Wine takes about 2 s to destroy a top-level window without a window
+    // manager, which bounds how many rounds fit in the test's time.
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        dlg = std::make_unique<CVellQorvDlg>(false);
+        std::vector<BusyPage*> busy;
+        for (int i = 0; i < kPageCount; ++i) {
+            auto page = std::make_unique<BusyPage>();
+            busy.push_back(page.get());
+            dlg->ReplacePage(i, std::move(page));
+        }
+        Open();
+        LogIn();
+        // Every page visible, so every round of every worker asks for a repaint.
+        for (int i = 0; i < kPageCount; ++i) dlg->Page(i)->Show(true);
+        // The kicker holds handles of its own to the pages' work events, so
+        // it can go on signalling while the pages close theirs.
+        std::vector<qorv::unique_handle> work;
+        for (int i = 0; i < kPageCount; ++i) {
+            wchar_t name[32];
+            std::swprintf(name, 32, L"Timer%d", dlg->Page(i)->WorkEventNumber());
+            work.emplace_back(::OpenEventW(EVENT_MODIFY_STATE, FALSE, name));
+            ASSERT_TRUE(work.back());
+        }
+        std::atomic<bool> stop{false};
+        std::thread kicker([&] {
+            while (!stop)
+                for (auto& e : work) ::SetEvent(e.get());
+        });
+        // Not pumping: every worker is soon blocked in its repaint request,
+        // waiting for this thread, when the close arrives.
+        ::Sleep(60);
+        int rounds = 0;
+        for (BusyPage* p : busy) rounds += p->rounds;
+        ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
+        stop = true;
+        kicker.join();
+        EXPECT_GT(rounds, 0);
+        EXPECT_EQ(nullptr, dlg->GetHwnd());
+        dlg.reset();
+    }
+    ui::PumpFor(100);
+    EXPECT_LE(ThreadCount(), threadsBefore + 1) << "no worker thread outlives its page";
+}
+
+} // namespace

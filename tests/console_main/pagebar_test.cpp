@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "app/pagebar.h"
+
+namespace {
+
+struct BarCase {
+    const char* name;
+    uint32_t offered;
+    int page;
+    LONG left, right;
+};
+
+TEST(PageBar, ButtonsSitRightToLeftFromTheEdge)
+{
+    const BarCase cases[] = {
+        {"temp fan power: power", (1u << 0) | (1u << 1) | (1u << 8), 8, 490, 539},
+        {"temp fan power: fan", (1u << 0) | (1u << 1) | (1u << 8), 1, 439, 488},
+        {"temp fan power: temp", (1u << 0) | (1u << 1) | (1u << 8), 0, 389, 438},
+        // Every page but Voltage: nine buttons, odd pages one pixel further apart.
+        {"all but voltage: cpu", 0x3FBu, 9, 489, 538},
+        {"all but voltage: power", 0x3FBu, 8, 439, 488},
+        {"all but voltage: setup", 0x3FBu, 7, 388, 437},
+        {"all but voltage: wdt", 0x3FBu, 3, 186, 235},
+        {"all but voltage: temp", 0x3FBu, 0, 85, 134},
+        {"only setup", 1u << 7, 7, 489, 538},
+    };
+    for (const BarCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bar = LayoutPageBar(c.offered);
+        ASSERT_TRUE(bar[c.page].present);
+        EXPECT_EQ(c.left, bar[c.page].rect.left);
+        EXPECT_EQ(c.right, bar[c.page].rect.right);
+        EXPECT_EQ(49, bar[c.page].rect.top);
+        EXPECT_EQ(86, bar[c.page].rect.bottom);
+    }
+}
+
+TEST(PageBar, OnlyOfferedPagesGetAButton)
+{
+    const auto none = LayoutPageBar(0);
+    for (const auto& slot : none) EXPECT_FALSE(slot.present);
+    const auto some = LayoutPageBar((1u << 0) | (1u << 8));
+    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(i == 0 || i == 8, some[i].present) << i;
+    EXPECT_EQ(-1, LowestOffered(0));
+    EXPECT_EQ(3, LowestOffered((1u << 3) | (1u << 9)));
+}
+
+TEST(PageBar, CommandIdsAndImagesBelongToTheirPages)
+{
+    const UINT ids[kPageCount] = {1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1026, 2000};
+    for (int i = 0; i < kPageCount; ++i) {
+        EXPECT_EQ(i, PageIndexOfCommand(ids[i]));
+        EXPECT_EQ(kPageTable[i].normalImage, ButtonImageResource(2 * i));
+        EXPECT_EQ(kPageTable[i].hoverImage, ButtonImageResource(2 * i + 1));
+    }
+    EXPECT_EQ(-1, PageIndexOfCommand(1015));
+    EXPECT_EQ(-1, PageIndexOfCommand(1002));
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#pragma once
+// The console's process-wide parts for one test program: GDI+, the shared
+// images, a settings and log folder of the test's own under the build tree,
+// and the one WMI connection wired to a simulated board of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <qorv/com.h>
+#include "app/console_state.h"
+#include "board_model.h"
+#include "skin/images.h"
+#include "wbem_sim.h"
+
+class ConsoleEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        gdiplus_ = std::make_unique<skin::GdiplusSession>();
+        ASSERT_TRUE(gdiplus_->ok());
+        LoadSharedImages();
+    }
+    void TearDown() override
+    {
+        ReleaseSharedImages();
+        gdiplus_.reset();
+    }
+
+private:
+    std::unique_ptr<skin::GdiplusSession> gdiplus_;
+};
+
+// Each test gets a fresh board behind the console's connection object, and an
+// empty folder for Set.ini and the logs (`folder`, ending with a backslash).
+class BoardConsoleTest : public ::testing::Test {
+protected:
+    qorv::com_init com_;
+    std::shared_ptr<boardsim::BoardModel> board = std::make_shared<boardsim::BoardModel>();
+    std::atomic<int> locatorsMade{0};
+    std::atomic<int> connectDelayMs{0};
+    std::wstring folder;
+
+    void SetUp() override
+    {
+        auto model = board;
+        Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>([this, model](IWbemLocator** locator) {
+            ++locatorsMade;
+            if (connectDelayMs) ::Sleep(connectDelayMs);
+            return boardsim::CreateLocator(model, locator);
+        });
+        Console().wmi->SetStatusLine(Console().StatusText);
+        SetConsoleText(Console().StatusText, L"");
+        Console().AlarmState = 0;
+        Console().RecordHwmInfo = 0;
+        Console().closing = 0;
+        Script(L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+               L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n"
+               L"remote 10.0.0.5 user=admin password=s3cret\n");
+        MakeFolder();
+    }
+    void TearDown() override
+    {
+        Console().wmi->Exit();
+        Console().wmi.reset();
+    }
+
+    // <test program's folder>\work\<test name>\, emptied.
+    void MakeFolder()
+    {
+        wchar_t exe[MAX_PATH];
+        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring dir(exe);
+        dir.resize(dir.find_last_of(L'\\') + 1);
+        dir += L"work\\";
+        ::CreateDirectoryW(dir.c_str(), nullptr);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        dir += std::wstring(name.begin(), name.end()) + L"\\";
+        ::CreateDirectoryW(dir.c_str(), nullptr);
+        WIN32_FIND_DATAW data;
+        HANDLE find = ::FindFirstFileW((dir + L"*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((dir + data.cFileName).c_str());
+            } while (::FindNextFileW(find, &data));
+            ::FindClose(find);
+        }
+        folder = dir;
+        SetConsoleText(Console().programDir, folder.c_str());
+        SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
+    }
+
+    void Script(const std::wstring& text)
+    {
+        std::wstring error;
+        ASSERT_TRUE(board->Script(text, &error)) << std::string(error.begin(), error.end());
+    }
+    std::wstring Calls() { return board->Read(L"calls"); }
+    long Count(const wchar_t* key) { return std::stol(board->Read(key)); }
+};
