@@ -160,6 +160,10 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
         return TRUE;
     case WM_NCPAINT:
         return TRUE;
+    case WM_SHOWWINDOW:
+        // A layered window gets no paint request of its own once presented.
+        if (wParam) ::PostMessageW(GetHwnd(), ui::WM_REPAINT, 0, 0);
+        return FALSE;
     case WM_LBUTTONDOWN:
         DragWindow(GetHwnd());
         return TRUE;
@@ -201,6 +205,10 @@ void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
 
 void CVellQorvDlg::ComposeAndPresent()
 {
+    // Repaint requests made while the window is still hidden (controls being
+    // created) would push a picture without its children; showing the window
+    // composes it anew.
+    if (!::IsWindowVisible(GetHwnd())) return;
     Gdiplus::Image* background = Console().background.get();
     ui::LayeredSurface surface(skin::Width(background), skin::Height(background));
     if (!surface.ok()) return;

@@ -1,5 +1,10 @@
 #include "pages/powerpage.h"
 
+int CPowerPage::PageProbe(int /*index*/)
+{
+    return Wmi().IsRemote() ? 0 : 1;
+}
+
 BOOL CPowerPage::OnInitDialog()
 {
     Cpage::OnInitDialog();

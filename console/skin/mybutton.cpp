@@ -108,7 +108,9 @@ void CMyButton::Draw(Gdiplus::Graphics& g) const
     Gdiplus::FontFamily family(fontFamily.c_str());
     Gdiplus::Font font(&family, fontSize, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush{Gdiplus::Color(skin::SwapRedBlue(currentColor_))};
-    Gdiplus::StringFormat format;
+    // A caption is one line, centred on the button even where it is a little
+    // wider than the button ("Smart Fan" on a page-bar button).
+    Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
 }

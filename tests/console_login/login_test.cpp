@@ -7,6 +7,7 @@
 #include "message_box_catcher.h"
 #include "probe_page.h"
 #include "settings/passwordcipher.h"
+#include "ui/layeredsurface.h"
 
 namespace {
 
@@ -262,6 +263,71 @@ TEST_F(LoginTest, ClosingDuringAConnectionReportsNothing)
     ui::PumpFor(500);
     EXPECT_TRUE(boxes.Texts().empty()) << "a late failure is not reported";
     dlg.reset(); // joins the worker
+}
+
+} // namespace
+
+namespace {
+
+int CountBlue(const ui::LayeredSurface& s, RECT box)
+{
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const uint32_t p = s.Pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (b > 110 && g > 90 && r < 60) ++n;
+        }
+    return n;
+}
+
+class LoginPictureTest : public LoginFlowTest {
+protected:
+    std::unique_ptr<ui::LayeredSurface> Composed(const wchar_t* name)
+    {
+        auto surface = std::make_unique<ui::LayeredSurface>(567, 500);
+        {
+            Gdiplus::Graphics g(surface->Bitmap());
+            dlg->Compose(g, surface->Height());
+        }
+        wchar_t exe[MAX_PATH];
+        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring path(exe);
+        path.resize(path.find_last_of(L'\\') + 1);
+        path += std::wstring(L"console_login_shots\\") + name + L".png";
+        ::CreateDirectoryW(path.substr(0, path.find_last_of(L'\\')).c_str(), nullptr);
+        EXPECT_TRUE(surface->SavePng(path.c_str()));
+        return surface;
+    }
+};
+
+// Average brightness of a box of the composed surface.
+int Brightness(const ui::LayeredSurface& s, RECT box)
+{
+    long sum = 0, n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x, ++n) {
+            const uint32_t p = s.Pixel(x, y);
+            sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+    return static_cast<int>(sum / (3 * n));
+}
+
+TEST_F(LoginPictureTest, ThePanelDrawsBothOfItsStates)
+{
+    Open();
+    auto choosing = Composed(L"login_choosing");
+    // The panel's own background, not the main window's, with the two choices.
+    EXPECT_TRUE(::IsWindowVisible(Panel().GetHwnd()));
+    EXPECT_GT(Brightness(*choosing, RECT{60, 140, 230, 320}), Brightness(*choosing, RECT{20, 470, 120, 490}) + 5);
+
+    Press(CLogin::kRemoteId);
+    FillForm(L"10.0.0.5", L"admin", L"s3cret");
+    auto form = Composed(L"login_remote_form");
+    // Labels in 0xFF1288A1 at their points, drawn only in the remote form.
+    for (const RECT& label : {RECT{84, 188, 170, 206}, RECT{84, 232, 170, 250}, RECT{84, 278, 170, 296},
+                              RECT{224, 138, 420, 160}})
+        EXPECT_GT(CountBlue(*form, label), CountBlue(*choosing, label) + 20) << label.left << "," << label.top;
 }
 
 } // namespace

@@ -198,7 +198,8 @@ TEST_F(MainWindowTest, TheConsolesOwnPagesOfferAllButVoltage)
     dlg = std::make_unique<CVellQorvDlg>(false);
     Open();
     LogIn();
-    EXPECT_EQ(0x3FBu, dlg->OfferedMask());
+    // Not connected remotely: no POWER page; CPU depends on the processor.
+    EXPECT_EQ(0x0FBu, dlg->OfferedMask() & 0x1FFu);
     EXPECT_EQ(nullptr, dlg->PageButton(2));
     EXPECT_EQ(nullptr, dlg->Page(2)->GetHwnd());
     EXPECT_STREQ(L"Watch Dog Timer(WDT)", dlg->Page(3)->Title());

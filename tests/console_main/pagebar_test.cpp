@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/pagebar.h"
+#include "pages/cpupage.h"
 
 namespace {
 
@@ -56,6 +59,25 @@ TEST(PageBar, CommandIdsAndImagesBelongToTheirPages)
     }
     EXPECT_EQ(-1, PageIndexOfCommand(1015));
     EXPECT_EQ(-1, PageIndexOfCommand(1002));
+}
+
+TEST(CpuProbe, OnlyAnIntelVendorTextCounts)
+{
+    // CPUID leaf 0 gives the vendor text in EBX, EDX, ECX.
+    const auto regs = [](const char (&text)[13], uint32_t out[3]) {
+        std::memcpy(&out[0], text, 4);
+        std::memcpy(&out[1], text + 4, 4);
+        std::memcpy(&out[2], text + 8, 4);
+    };
+    const struct { const char text[13]; bool intel; } table[] = {
+        {"GenuineIntel", true}, {"AuthenticAMD", false}, {"CentaurHauls", false}, {"xxxxxxxIntel", true},
+        {"GenuineIntex", false},
+    };
+    for (const auto& row : table) {
+        uint32_t r[3];
+        regs(row.text, r);
+        EXPECT_EQ(row.intel, IsIntelVendor(r[0], r[1], r[2])) << row.text;
+    }
 }
 
 } // namespace
