@@ -34,25 +34,6 @@ std::wstring FitPath(std::wstring path)
 // What the first byte of `c` is once the profile writer has turned it into
 // the 8-bit code page (closest match allowed, as the writer does); 0 when it
 // becomes more than one byte or nothing.
-char InCodePage(wchar_t c) noexcept
-{
-    char bytes[8] = {};
-    const int n = ::WideCharToMultiByte(CP_ACP, 0, &c, 1, bytes, sizeof(bytes), nullptr, nullptr);
-    return n == 1 ? bytes[0] : '\0';
-}
-
-// A character the profile writer drops from the start of a key, or that the
-// file would show as a blank. Control characters are left to the profile
-// layer, which turns them into '?'.
-bool IsLeadingBlank(wchar_t c) noexcept
-{
-    if (c < 0x20 || c == 0x7F) return false;
-    WORD type = 0;
-    if (::GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & (C1_SPACE | C1_BLANK))) return true;
-    const char b = InCodePage(c);
-    return b == ' ' || b == '\t';
-}
-
 // The latest-event texts are read by the window thread without a lock. A text
 // written only while empty gets its first unit last, so a reader finds it
 // either empty or whole.
@@ -126,14 +107,7 @@ std::wstring ReadingsText(const WMIACCESS::ObjectIdList& objects, const WMIACCES
 
 std::wstring SafeLogKey(const std::wstring& key)
 {
-    size_t start = 0;
-    while (start < key.size() && IsLeadingBlank(key[start])) ++start;
-    std::wstring out = key.substr(start);
-    if (!out.empty()) {
-        const char first = InCodePage(out[0]);
-        if (first == '[' || first == ';') out[0] = L'_';
-    }
-    return out;
+    return profile::SanitizeProfileText(key, profile::Part::Key);
 }
 
 void NoteTempAlarm(const std::wstring& stamp) noexcept

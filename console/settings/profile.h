@@ -14,9 +14,10 @@ constexpr size_t kReadUnits = 260; // a value read back has at most 259 characte
 
 enum class Part { Key, Value };
 
-// Control characters (below 0x20, and 0x7F) become '?'. A key cannot start
-// with '[' (a section line) or ';' (a comment line); such a first character
-// becomes '_'.
+// Control characters (below 0x20, and 0x7F) become '?'. A key loses its
+// leading blanks (the writer drops them anyway) and cannot start with what the
+// 8-bit file would show as '[' (a section line) or ';' (a comment line); such
+// a first character becomes '_'.
 std::wstring SanitizeProfileText(const std::wstring& text, Part part);
 
 // One entry written by the platform's profile writer, sanitised. False when

@@ -269,8 +269,8 @@ TEST(SafeLogKey, AKeyCannotStartASectionOrCommentLine)
         {L"\u3000[Evil] => 1 ", L"_Evil] => 1 "},
         {L"\u00A0[Evil] => 1 ", L"_Evil] => 1 "},
         {L"x [y] => 1 ", L"x [y] => 1 "},
-        // Control characters are the profile layer's: it turns them into '?'.
-        {L"\r\n[Evil] => 1 ", L"\r\n[Evil] => 1 "},
+        // Control characters become '?', so they neither end the line nor count as blanks.
+        {L"\r\n[Evil] => 1 ", L"??[Evil] => 1 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.key)));
