@@ -1,5 +1,12 @@
 #include "pages/temppage.h"
 
+#include "logs/eventlog.h"
+
+CTempPage::CTempPage()
+{
+    eventlog::ClearTempAlarm();
+}
+
 BOOL CTempPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
