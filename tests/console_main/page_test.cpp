@@ -1,0 +1,172 @@
+// The page base on its own: the worker protocol, the firmware lock, the
+// report of a lost connection, and what a page that overrides nothing does.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "console_fixture.h"
+#include "page/page.h"
+#include "skin/surface.h"
+#include "ui/layeredsurface.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+
+namespace {
+
+// A stand-in for the main window: counts what pages send it.
+class MainStandIn {
+public:
+    MainStandIn()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PageTestMain";
+        ::RegisterClassW(&wc);
+        hwnd = ::CreateWindowExW(0, L"PageTestMain", L"", WS_POPUP | WS_VISIBLE, 0, 0, 567, 500, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~MainStandIn() { ::DestroyWindow(hwnd); }
+    HWND hwnd;
+    std::atomic<int> repaints{0};
+    std::atomic<int> lost{0};
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<MainStandIn*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == ui::WM_REPAINT) ++self->repaints;
+        if (self && message == ui::WM_CONNECTION_LOST) ++self->lost;
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+};
+
+// A polling page: each round checks that it holds the console's firmware
+// lock, and the test can make a round report a lost connection.
+class PollingPage : public Cpage {
+public:
+    ~PollingPage() noexcept override { StopWorker(); }
+    std::atomic<int> rounds{0};
+    std::atomic<int> lockHeldInRound{0};
+    std::atomic<bool> loseConnection{false};
+    std::atomic<bool> inRound{false};
+    HANDLE roundGate = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        Cpage::OnInitDialog();
+        StartWorker();
+        ::SetTimer(GetHwnd(), kWorkTimer, 50, nullptr);
+        return TRUE;
+    }
+    void DoRound() override
+    {
+        inRound = true;
+        ::WaitForSingleObject(roundGate, INFINITE);
+        const uint8_t result = Locked([this] {
+            // Another opener of the named lock finds it taken.
+            HANDLE lock = ::OpenEventW(SYNCHRONIZE, FALSE, L"oUL_CIBGI");
+            if (lock && ::WaitForSingleObject(lock, 0) == WAIT_TIMEOUT) ++lockHeldInRound;
+            if (lock) ::CloseHandle(lock);
+            return static_cast<uint8_t>(loseConnection ? 17 : 0);
+        });
+        ++rounds;
+        inRound = false;
+        if (IsConnectionLoss(result)) ReportConnectionLost();
+    }
+};
+
+class PageBaseTest : public BoardConsoleTest {
+protected:
+    MainStandIn main;
+};
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ConsoleEnvironment);
+
+TEST_F(PageBaseTest, TimerTicksDriveRoundsUnderTheFirmwareLockAndRepaintWhileVisible)
+{
+    PollingPage page;
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    ui::PumpFor(400);
+    EXPECT_GE(page.rounds.load(), 3);
+    EXPECT_EQ(page.rounds.load(), page.lockHeldInRound.load()) << "every round held the lock";
+    EXPECT_EQ(0, main.repaints.load()) << "a hidden page asks for no repaint";
+    // The lock is free again between rounds.
+    HANDLE lock = ::OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, L"oUL_CIBGI");
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(lock, 2000));
+    ::SetEvent(lock);
+    ::CloseHandle(lock);
+
+    page.Show(true);
+    ui::PumpFor(400);
+    EXPECT_GE(main.repaints.load(), 3);
+}
+
+TEST_F(PageBaseTest, ALostConnectionStopsTheTimerAndTellsTheMainWindow)
+{
+    PollingPage page;
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    page.loseConnection = true;
+    ui::PumpFor(300);
+    EXPECT_EQ(1, main.lost.load()) << "reported once: timer 100 stopped after the first loss";
+    EXPECT_EQ(1, page.rounds.load());
+    EXPECT_STREQ(L"Server is OFF Line", Console().StatusText);
+    SetConsoleText(Console().StatusText, L"");
+}
+
+TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
+{
+    PollingPage page;
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    ::ResetEvent(page.roundGate);
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 100 && !page.inRound; ++i) ui::PumpFor(10);
+        return page.inRound.load();
+    }());
+    ::SendMessageW(page.GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(nullptr, page.GetHwnd());
+    EXPECT_TRUE(page.WorkerRunning()) << "still in its round";
+    ::SetEvent(page.roundGate);
+    page.StopWorker();
+    EXPECT_FALSE(page.WorkerRunning());
+    EXPECT_EQ(1, page.rounds.load()) << "finished the round it was in and started no other";
+}
+
+TEST_F(PageBaseTest, APageThatOverridesNothingIsOfferedAndDrawsItsTitle)
+{
+    Cpage page;
+    EXPECT_EQ(0, page.PageProbe(4));
+    page.SaveSettings();
+    page.LoadSettings();
+    page.Reconnected();
+    page.SetTitle(L"Event List");
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    // Enter and Escape change nothing: the page stays.
+    ::SendMessageW(page.GetHwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ::SendMessageW(page.GetHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_NE(nullptr, page.GetHwnd());
+
+    ui::LayeredSurface surface(567, 500);
+    {
+        Gdiplus::Graphics g(surface.Bitmap());
+        page.PaintPage(); // no current surface: nothing, no failure
+        skin::SurfaceScope current(&g);
+        ::SendMessageW(page.GetHwnd(), ui::WM_REPAINT, 0, 0);
+    }
+    int title = 0;
+    for (int y = 115; y < 145; ++y)
+        for (int x = 87; x < 230; ++x) {
+            const uint32_t p = surface.Pixel(x, y);
+            if ((p >> 24) > 0x80 && (p & 0xFF) > 0x80 && ((p >> 16) & 0xFF) < 0x40) ++title;
+        }
+    EXPECT_GT(title, 100) << "the title in 0xFF009FB9 at (87, 115)";
+    EXPECT_EQ(0u, surface.Pixel(20, 20)) << "nothing drawn outside";
+}
+
+} // namespace
