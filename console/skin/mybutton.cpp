@@ -8,19 +8,11 @@
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
-
 // The native window only supplies input; its look comes from our surface.
 // Any other type than owner-draw would paint itself on state changes.
 DWORD NativeButtonStyle(DWORD style) noexcept
 {
     return (style & ~static_cast<DWORD>(BS_TYPEMASK)) | BS_OWNERDRAW | WS_TABSTOP;
-}
-
-void TrackLeave(HWND hwnd) noexcept
-{
-    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
-    ::TrackMouseEvent(&track);
 }
 
 } // namespace
@@ -52,20 +44,8 @@ BOOL CMyButton::Create(const wchar_t* caption, DWORD style, const RECT& rect, HW
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr),
                                   nullptr);
     if (!hwnd) return FALSE;
-    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
-        ::DestroyWindow(hwnd);
-        return FALSE;
-    }
-    hwnd_ = hwnd;
+    if (!Attach(hwnd)) return FALSE;
     return TRUE;
-}
-
-void CMyButton::DestroyWindow() noexcept
-{
-    if (HWND hwnd = hwnd_) {
-        ::DestroyWindow(hwnd);
-        hwnd_ = nullptr;
-    }
 }
 
 void CMyButton::SetCaption(const wchar_t* caption)
@@ -115,45 +95,15 @@ void CMyButton::Draw(Gdiplus::Graphics& g) const
     g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
 }
 
-LRESULT CALLBACK CMyButton::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                                         DWORD_PTR self) noexcept
-{
-    auto* button = reinterpret_cast<CMyButton*>(self);
-    if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        if (button->hwnd_ == hwnd) button->hwnd_ = nullptr;
-        return ::DefSubclassProc(hwnd, message, wParam, lParam);
-    }
-    if (button->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
-    try {
-        return button->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        // Nothing may unwind through the window procedure.
-        return 0;
-    }
-}
-
 LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case ui::WM_REPAINT:
-        if (::IsWindowVisible(hwnd_))
-            if (Gdiplus::Graphics* g = skin::CurrentSurface()) Draw(*g);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        ::BeginPaint(hwnd_, &ps);
-        ::EndPaint(hwnd_, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     case WM_MOUSEMOVE:
         if (!tracking_) {
-            TrackLeave(hwnd_);
+            TrackLeave();
             tracking_ = true;
             hover_ = true;
             SetLook(true);
@@ -178,7 +128,7 @@ LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return ::DefSubclassProc(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
 void CMyButton::Leave()

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <string>
 
-class CMyButton {
+#include "skin/skinnedcontrol.h"
+
+class CMyButton : public CSkinnedControl {
 public:
     CMyButton() noexcept = default;
     ~CMyButton() noexcept;
@@ -29,7 +31,6 @@ public:
     // Native style = style | BS_OWNERDRAW | WS_TABSTOP. Answers the native result.
     BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int offsetX,
                 int offsetY, int pagePlacement);
-    void DestroyWindow() noexcept;
 
     void SetCaption(const wchar_t* caption);
     const std::wstring& Caption() const noexcept { return caption_; }
@@ -41,7 +42,6 @@ public:
     // Moves the button (its rectangle in the parent's coordinates).
     void SetRect(const RECT& rect) noexcept;
 
-    HWND GetHwnd() const noexcept { return hwnd_; }
     UINT Id() const noexcept { return id_; }
     const RECT& Rect() const noexcept { return rect_; }
     bool Hover() const noexcept { return hover_; }
@@ -52,13 +52,11 @@ public:
     void Draw(Gdiplus::Graphics& g) const;
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self) noexcept;
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
     // Pointer gone or focus lost.
     void Leave();
 
-    HWND hwnd_ = nullptr;
     UINT id_ = 0;
     std::wstring caption_;
     mutable std::mutex captionLock_; // workers change captions while the window thread draws

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
 constexpr DWORD kRadioStyles = 0x4 | 0x20000;
 constexpr Gdiplus::ARGB kPageCaptionColor = 0xFF009FB9;
 constexpr Gdiplus::ARGB kDialogCaptionColor = 0xFF000000;
@@ -19,12 +18,6 @@ constexpr Gdiplus::ARGB kDialogCaptionColor = 0xFF000000;
 DWORD NativeButtonStyle(DWORD style) noexcept
 {
     return (style & ~static_cast<DWORD>(BS_TYPEMASK)) | BS_OWNERDRAW | WS_TABSTOP;
-}
-
-void TrackLeave(HWND hwnd) noexcept
-{
-    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
-    ::TrackMouseEvent(&track);
 }
 
 // The native button is about to report a click when it holds the capture in
@@ -74,20 +67,8 @@ BOOL CMyCheckBox::Create(const wchar_t* caption, DWORD style, const RECT& rect, 
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr),
                                   nullptr);
     if (!hwnd) return FALSE;
-    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
-        ::DestroyWindow(hwnd);
-        return FALSE;
-    }
-    hwnd_ = hwnd;
+    if (!Attach(hwnd)) return FALSE;
     return TRUE;
-}
-
-void CMyCheckBox::DestroyWindow() noexcept
-{
-    if (HWND hwnd = hwnd_) {
-        ::DestroyWindow(hwnd);
-        hwnd_ = nullptr;
-    }
 }
 
 void CMyCheckBox::SetCheck(int checked) noexcept
@@ -139,45 +120,15 @@ void CMyCheckBox::Draw(Gdiplus::Graphics& g) const
     g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
 }
 
-LRESULT CALLBACK CMyCheckBox::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                                           DWORD_PTR self) noexcept
-{
-    auto* box = reinterpret_cast<CMyCheckBox*>(self);
-    if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        if (box->hwnd_ == hwnd) box->hwnd_ = nullptr;
-        return ::DefSubclassProc(hwnd, message, wParam, lParam);
-    }
-    if (box->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
-    try {
-        return box->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        // Nothing may unwind through the window procedure.
-        return 0;
-    }
-}
-
 LRESULT CMyCheckBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case ui::WM_REPAINT:
-        if (::IsWindowVisible(hwnd_))
-            if (Gdiplus::Graphics* g = skin::CurrentSurface()) Draw(*g);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        ::BeginPaint(hwnd_, &ps);
-        ::EndPaint(hwnd_, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     case WM_MOUSEMOVE:
         if (!tracking_) {
-            TrackLeave(hwnd_);
+            TrackLeave();
             tracking_ = true;
             hover_ = true;
             PickImage();
@@ -203,14 +154,14 @@ LRESULT CMyCheckBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ::GetClientRect(hwnd_, &client);
         const POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         const bool click = AboutToClick(hwnd_) && ::PtInRect(&client, pt);
-        const LRESULT result = ::DefSubclassProc(hwnd_, message, wParam, lParam);
+        const LRESULT result = Default(message, wParam, lParam);
         if (click) OnClicked();
         return result;
     }
     case WM_KEYUP:
         if (wParam == VK_SPACE) {
             const bool click = AboutToClick(hwnd_);
-            const LRESULT result = ::DefSubclassProc(hwnd_, message, wParam, lParam);
+            const LRESULT result = Default(message, wParam, lParam);
             if (click) OnClicked();
             return result;
         }
@@ -218,5 +169,5 @@ LRESULT CMyCheckBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return ::DefSubclassProc(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }

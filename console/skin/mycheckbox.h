@@ -8,7 +8,9 @@
 
 #include <string>
 
-class CMyCheckBox {
+#include "skin/skinnedcontrol.h"
+
+class CMyCheckBox : public CSkinnedControl {
 public:
     CMyCheckBox() noexcept;
     ~CMyCheckBox() noexcept;
@@ -26,14 +28,12 @@ public:
     // 0x20000 makes a radio choice, which does not change its own state.
     // dialogFlag 0: page placement, caption 0xFF009FB9; else no offset, black.
     BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int dialogFlag);
-    void DestroyWindow() noexcept;
 
     // Sets the state and picks the image; no notification, no repaint request.
     void SetCheck(int checked) noexcept;
     int GetCheck() const noexcept { return checked_; }
     bool IsRadio() const noexcept { return radio_; }
 
-    HWND GetHwnd() const noexcept { return hwnd_; }
     UINT Id() const noexcept { return id_; }
     const RECT& Rect() const noexcept { return rect_; }
     bool Hover() const noexcept { return hover_; }
@@ -42,9 +42,8 @@ public:
     void Draw(Gdiplus::Graphics& g) const;
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self) noexcept;
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
     // The image of the current state, with or without the pointer over it.
     void PickImage() noexcept;
     void ShowImage(bool pointerOver) noexcept;
@@ -53,7 +52,6 @@ private:
     // The native button has reported a click to the parent.
     void OnClicked();
 
-    HWND hwnd_ = nullptr;
     UINT id_ = 0;
     std::wstring caption_;
     RECT rect_ = {};

@@ -8,15 +8,8 @@
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
 constexpr UINT kCaretPeriodMs = 500;
 constexpr wchar_t kBackspace = 8;
-
-void TrackLeave(HWND hwnd) noexcept
-{
-    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
-    ::TrackMouseEvent(&track);
-}
 
 // Overwrites a text that may hold a password before letting it go.
 void Wipe(std::wstring& text) noexcept
@@ -94,20 +87,8 @@ BOOL CMyEDIT::Create(DWORD style, const RECT& rect, HWND parent, UINT id, int pa
                                   rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                                   ::GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return FALSE;
-    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
-        ::DestroyWindow(hwnd);
-        return FALSE;
-    }
-    hwnd_ = hwnd;
+    if (!Attach(hwnd)) return FALSE;
     return TRUE;
-}
-
-void CMyEDIT::DestroyWindow() noexcept
-{
-    if (HWND hwnd = hwnd_) {
-        ::DestroyWindow(hwnd);
-        hwnd_ = nullptr;
-    }
 }
 
 std::wstring CMyEDIT::GetText() const
@@ -215,42 +196,12 @@ void CMyEDIT::StartEditing()
     ui::RequestRepaint(hwnd_);
 }
 
-LRESULT CALLBACK CMyEDIT::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
-                                       DWORD_PTR self) noexcept
-{
-    auto* edit = reinterpret_cast<CMyEDIT*>(self);
-    if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        if (edit->hwnd_ == hwnd) edit->hwnd_ = nullptr;
-        return ::DefSubclassProc(hwnd, message, wParam, lParam);
-    }
-    if (edit->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
-    try {
-        return edit->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        // Nothing may unwind through the window procedure.
-        return 0;
-    }
-}
-
 LRESULT CMyEDIT::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case ui::WM_REPAINT:
-        if (::IsWindowVisible(hwnd_))
-            if (Gdiplus::Graphics* g = skin::CurrentSurface()) Draw(*g);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        ::BeginPaint(hwnd_, &ps);
-        ::EndPaint(hwnd_, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_MOUSEMOVE:
         if (!tracking_) {
-            TrackLeave(hwnd_);
+            TrackLeave();
             tracking_ = true;
             hover_ = true;
             if (!editing_) ui::RequestRepaint(hwnd_);
@@ -268,7 +219,7 @@ LRESULT CMyEDIT::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SETFOCUS: {
-        const LRESULT result = ::DefSubclassProc(hwnd_, message, wParam, lParam);
+        const LRESULT result = Default(message, wParam, lParam);
         // The native caret would blink into the window; ours is drawn on the surface.
         ::DestroyCaret();
         if (!editing_) {
@@ -301,5 +252,5 @@ LRESULT CMyEDIT::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return ::DefSubclassProc(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }

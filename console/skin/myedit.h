@@ -9,13 +9,15 @@
 #include <functional>
 #include <string>
 
+#include "skin/skinnedcontrol.h"
+
 // What a field `width` pixels wide shows of `text`: while the text is wider,
 // its first character goes; once it fits one more goes, so the end of a long
 // text stays in view. `measure` gives a text's drawn width.
 std::wstring VisibleEditText(const std::wstring& text, float width,
                              const std::function<float(const std::wstring&)>& measure);
 
-class CMyEDIT {
+class CMyEDIT : public CSkinnedControl {
 public:
     static constexpr DWORD kDigitsOnlyStyle = 0x2000;
     static constexpr DWORD kDecimalStyle = 0x40000;
@@ -35,7 +37,6 @@ public:
     // native style and set the digits-only and decimal modes. ES_PASSWORD
     // (0x20) is the password style.
     BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id, int pagePlacement);
-    void DestroyWindow() noexcept;
 
     // The real text in password style, else the shown text.
     std::wstring GetText() const;
@@ -46,7 +47,6 @@ public:
     const std::wstring& ShownText() const noexcept { return shown_; }
     bool IsPassword() const noexcept { return password_; }
     bool Editing() const noexcept { return editing_; }
-    HWND GetHwnd() const noexcept { return hwnd_; }
     UINT Id() const noexcept { return id_; }
     const RECT& Rect() const noexcept { return rect_; }
 
@@ -54,16 +54,14 @@ public:
     void Draw(Gdiplus::Graphics& g);
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self) noexcept;
-    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
     // A typed character: the filters, the password copy, the change notice.
     void OnChar(WPARAM code, LPARAM flags);
     bool Accepts(wchar_t c) const noexcept;
     // Caret timer on and a repaint asked for.
     void StartEditing();
 
-    HWND hwnd_ = nullptr;
     UINT id_ = 0;
     RECT rect_ = {};
     int pagePlacement_ = 0;

@@ -146,8 +146,9 @@ TEST_F(LoginTest, FailuresShowTheirMessageAndLeaveThePanelAsItWas)
         } else {
             PostPress(CLogin::kLocalId);
         }
-        if (c.message)
+        if (c.message) {
             ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); }));
+        }
         ui::PumpFor(700);
         const auto texts = boxes.Texts();
         if (c.message) {

@@ -1,0 +1,84 @@
+#include "skin/skinnedcontrol.h"
+
+#include <commctrl.h>
+
+#include "skin/surface.h"
+#include "ui/messages.h"
+
+namespace {
+constexpr UINT_PTR kSubclassId = 1;
+}
+
+CSkinnedControl::~CSkinnedControl() noexcept
+{
+    DestroyWindow();
+}
+
+void CSkinnedControl::DestroyWindow() noexcept
+{
+    if (HWND hwnd = hwnd_) {
+        ::DestroyWindow(hwnd);
+        hwnd_ = nullptr;
+    }
+}
+
+bool CSkinnedControl::Attach(HWND hwnd) noexcept
+{
+    if (!hwnd) return false;
+    if (!::SetWindowSubclass(hwnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        ::DestroyWindow(hwnd);
+        return false;
+    }
+    hwnd_ = hwnd;
+    return true;
+}
+
+void CSkinnedControl::TrackLeave() const noexcept
+{
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd_, 0};
+    ::TrackMouseEvent(&track);
+}
+
+LRESULT CSkinnedControl::Default(UINT message, WPARAM wParam, LPARAM lParam) const noexcept
+{
+    return ::DefSubclassProc(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CSkinnedControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case ui::WM_REPAINT:
+        if (::IsWindowVisible(hwnd_))
+            if (Gdiplus::Graphics* g = skin::CurrentSurface()) DrawOnSurface(*g);
+        return 0;
+    case WM_PAINT: {
+        // The console's window shows only its composed surface.
+        PAINTSTRUCT ps;
+        ::BeginPaint(hwnd_, &ps);
+        ::EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return OnMessage(message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK CSkinnedControl::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR /*id*/, DWORD_PTR self) noexcept
+{
+    auto* control = reinterpret_cast<CSkinnedControl*>(self);
+    if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        if (control->hwnd_ == hwnd) control->hwnd_ = nullptr;
+        return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    if (control->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    try {
+        return control->Dispatch(message, wParam, lParam);
+    } catch (...) {
+        // Nothing may unwind through the window procedure.
+        return 0;
+    }
+}
