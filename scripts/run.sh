@@ -31,15 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 60 89); do
-    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -br >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-done
-[ -n "$xvfb_pid" ] || { log "no free display number for Xvfb"; exit 1; }
+start_xvfb 60 89 1024x768x24
 
 shots=$build_dir/screenshots
 mkdir -p "$shots"

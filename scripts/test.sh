@@ -24,14 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own for the tests that open windows.
-for n in $(seq 90 140); do
-    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -br >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-done
+start_xvfb 90 140 1280x1024x24
 
 # Persistent wineservers keep each Wine start short.
 # (A server still running from the prefix set-up is fine too.)
