@@ -1,0 +1,748 @@
+// compose_bench [-n REPAINTS] [-soak REPAINTS] [-shot FILE.png]
+//
+// Measures the main window's repaint with the Event List page visible, as the
+// console runs it after a local login on the simulated board:
+//  1. the time of one full ComposeAndPresent against the time of drawing only
+//     the background image, and their ratio;
+//  2. where the time of a repaint goes (each step of a repaint timed apart,
+//     then the pieces a skinned button and a text line are made of);
+//  3. the process's private bytes, handle count and GDI and USER object
+//     counts before and after many repaints.
+// It prints figures and decides nothing: it is not a test.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <qorv/com.h>
+#include "app/console_state.h"
+#include "app/vellqorvdlg.h"
+#include "board_model.h"
+#include "logs/eventlog.h"
+#include "pages/logpage.h"
+#include "skin/images.h"
+#include "skin/surface.h"
+#include "ui/layeredsurface.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+#include "wbem_sim.h"
+
+namespace {
+
+constexpr int kEventListPage = 6;
+constexpr UINT kEventListCommand = 1013;
+constexpr int kWarmUp = 20;
+
+// ---- time ------------------------------------------------------------------
+
+double g_ticksPerMicrosecond = 0.0;
+
+LONGLONG Now() noexcept
+{
+    LARGE_INTEGER t;
+    ::QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+double Micro(LONGLONG from, LONGLONG to) noexcept
+{
+    return static_cast<double>(to - from) / g_ticksPerMicrosecond;
+}
+
+struct Samples {
+    std::vector<double> us;
+
+    void Add(double v) { us.push_back(v); }
+    double Mean() const
+    {
+        if (us.empty()) return 0.0;
+        double sum = 0.0;
+        for (double v : us) sum += v;
+        return sum / static_cast<double>(us.size());
+    }
+    double Median() const
+    {
+        if (us.empty()) return 0.0;
+        std::vector<double> sorted(us);
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+    }
+};
+
+// Runs `work` `warmUp` times untimed, then `n` times, each timed.
+template <typename Work>
+Samples Time(int n, Work work, int warmUp = kWarmUp)
+{
+    for (int i = 0; i < warmUp; ++i) work();
+    Samples s;
+    s.us.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const LONGLONG t0 = Now();
+        work();
+        s.Add(Micro(t0, Now()));
+    }
+    return s;
+}
+
+void PrintRow(const char* what, const Samples& s)
+{
+    std::printf("  %-58s mean %9.1f us   median %9.1f us\n", what, s.Mean(), s.Median());
+}
+
+// ---- resources -------------------------------------------------------------
+//
+// Each figure comes from the platform's own counter. Where that counter
+// answers 0 (Wine leaves PrivateUsage, the handle count and the GUI resource
+// counts at 0), a second source is used when one exists, and the output says
+// which: the commit charge (PagefileUsage, which Windows documents as the
+// same figure as PrivateUsage), handle values probed one by one, and the
+// process's GDI handle table. USER objects have no second source.
+
+enum class Source { None, Platform, Fallback };
+
+struct Resources {
+    unsigned long long privateBytes = 0;
+    unsigned long handles = 0;
+    unsigned long gdiObjects = 0;
+    unsigned long userObjects = 0;
+};
+
+struct Sources {
+    Source privateBytes = Source::None;
+    Source handles = Source::None;
+    Source gdiObjects = Source::None;
+    Source userObjects = Source::None;
+};
+
+Sources g_sources;
+
+// Handle values are multiples of 4; this counts the ones that name an open
+// handle. Slow (one query per value), so only for a few samples.
+unsigned long ProbeHandles() noexcept
+{
+    unsigned long n = 0;
+    for (ULONG_PTR value = 4; value < 0x40000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++n;
+    }
+    return n;
+}
+
+// The process's GDI handle table, as the PEB publishes it: 0x10000 entries
+// of 24 bytes, the object type in byte 14, 0 for a free entry. Only read
+// when the platform does not count GDI objects itself, and only after
+// CheckGdiTable has seen it follow objects being made and deleted.
+const unsigned char* GdiTable() noexcept
+{
+#ifdef _WIN64
+    using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (!query || query(::GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0)
+        return nullptr;
+    const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
+    if (!peb) return nullptr;
+    const unsigned char* table = nullptr;
+    std::memcpy(&table, peb + 0xF8, sizeof(table));
+    if (!table) return nullptr;
+    MEMORY_BASIC_INFORMATION region = {};
+    if (!::VirtualQuery(table, &region, sizeof(region)) || region.State != MEM_COMMIT) return nullptr;
+    const size_t usable = region.RegionSize - (table - static_cast<const unsigned char*>(region.BaseAddress));
+    if (usable < 0x10000u * 24u || !(region.Protect & (PAGE_READONLY | PAGE_READWRITE))) return nullptr;
+    return table;
+#else
+    return nullptr;
+#endif
+}
+
+unsigned long CountGdiTable(const unsigned char* table) noexcept
+{
+    unsigned long n = 0;
+    for (size_t i = 0; i < 0x10000u; ++i)
+        if (table[i * 24 + 14] != 0) ++n;
+    return n;
+}
+
+bool CheckGdiTable() noexcept
+{
+    const unsigned char* table = GdiTable();
+    if (!table) return false;
+    constexpr int kProbe = 16;
+    const unsigned long before = CountGdiTable(table);
+    qorv::unique_hgdiobj brushes[kProbe];
+    for (int i = 0; i < kProbe; ++i) brushes[i].reset(::CreateSolidBrush(RGB(i, 0, 0)));
+    const unsigned long with = CountGdiTable(table);
+    for (auto& brush : brushes) brush.reset();
+    const unsigned long after = CountGdiTable(table);
+    return with == before + kProbe && after == before;
+}
+
+unsigned long long PlatformPrivateBytes(unsigned long long* commitCharge) noexcept
+{
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof(memory);
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                                sizeof(memory)))
+        return 0;
+    if (commitCharge) *commitCharge = memory.PagefileUsage;
+    return memory.PrivateUsage;
+}
+
+void ChooseSources() noexcept
+{
+    unsigned long long commit = 0;
+    if (PlatformPrivateBytes(&commit))
+        g_sources.privateBytes = Source::Platform;
+    else if (commit)
+        g_sources.privateBytes = Source::Fallback;
+    DWORD handles = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &handles) && handles)
+        g_sources.handles = Source::Platform;
+    else if (ProbeHandles())
+        g_sources.handles = Source::Fallback;
+    if (::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS))
+        g_sources.gdiObjects = Source::Platform;
+    else if (CheckGdiTable())
+        g_sources.gdiObjects = Source::Fallback;
+    if (::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS)) g_sources.userObjects = Source::Platform;
+}
+
+void PrintSources()
+{
+    const auto line = [](const char* what, Source s, const char* platform, const char* fallback) {
+        std::printf("  %-14s %s\n", what,
+                    s == Source::Platform ? platform
+                    : s == Source::Fallback ? fallback
+                                            : "not reported (the platform answers 0)");
+    };
+    line("private bytes", g_sources.privateBytes, "PrivateUsage (GetProcessMemoryInfo)",
+         "commit charge, PagefileUsage (GetProcessMemoryInfo; PrivateUsage answers 0 here)");
+    line("handles", g_sources.handles, "GetProcessHandleCount",
+         "open handle values counted by probing (GetProcessHandleCount answers 0 here)");
+    line("GDI objects", g_sources.gdiObjects, "GetGuiResources(GR_GDIOBJECTS)",
+         "entries in use in the process's GDI handle table (GetGuiResources answers 0 here)");
+    line("USER objects", g_sources.userObjects, "GetGuiResources(GR_USEROBJECTS)", "");
+}
+
+Resources SampleResources() noexcept
+{
+    Resources r;
+    unsigned long long commit = 0;
+    const unsigned long long priv = PlatformPrivateBytes(&commit);
+    if (g_sources.privateBytes == Source::Platform) r.privateBytes = priv;
+    if (g_sources.privateBytes == Source::Fallback) r.privateBytes = commit;
+    if (g_sources.handles == Source::Platform) {
+        DWORD handles = 0;
+        ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+        r.handles = handles;
+    }
+    if (g_sources.handles == Source::Fallback) r.handles = ProbeHandles();
+    if (g_sources.gdiObjects == Source::Platform) r.gdiObjects = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    if (g_sources.gdiObjects == Source::Fallback) r.gdiObjects = CountGdiTable(GdiTable());
+    if (g_sources.userObjects == Source::Platform)
+        r.userObjects = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS);
+    return r;
+}
+
+void PrintCount(const char* what, unsigned long long before, unsigned long long after, Source source)
+{
+    if (source == Source::None) {
+        std::printf("  %-14s not reported (the platform answers 0)\n", what);
+        return;
+    }
+    std::printf("  %-14s before %12llu   after %12llu   difference %+lld\n", what, before, after,
+                static_cast<long long>(after) - static_cast<long long>(before));
+}
+
+std::string Cell(unsigned long long value, Source source)
+{
+    return source == Source::None ? std::string("-") : std::to_string(value);
+}
+
+void PrintResourceRow(int repaints, const Resources& r)
+{
+    std::printf("  %9d %16s %9s %9s %9s\n", repaints, Cell(r.privateBytes, g_sources.privateBytes).c_str(),
+                Cell(r.handles, g_sources.handles).c_str(), Cell(r.gdiObjects, g_sources.gdiObjects).c_str(),
+                Cell(r.userObjects, g_sources.userObjects).c_str());
+}
+
+void PumpPending() noexcept
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+// ---- the console as it runs after a local login ----------------------------
+
+struct Options {
+    int repaints = 200;
+    int soak = 10000;
+    std::wstring shot;
+};
+
+bool ParseOptions(int argc, wchar_t** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring a = argv[i];
+        if (i + 1 < argc && a == L"-n") {
+            o.repaints = _wtoi(argv[++i]);
+        } else if (i + 1 < argc && a == L"-soak") {
+            o.soak = _wtoi(argv[++i]);
+        } else if (i + 1 < argc && a == L"-shot") {
+            o.shot = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return o.repaints > 0 && o.soak >= 0;
+}
+
+// The settings and log folder: bench-work\ beside the program.
+std::wstring MakeWorkFolder()
+{
+    wchar_t exe[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring dir(exe);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    dir += L"bench-work\\";
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+// All three latest-event texts filled, as after a temperature alarm, a fan
+// alarm and a watchdog start, so the Event List page draws three lines.
+void FillEventTexts()
+{
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    const std::wstring stamp = eventlog::FormatTimeStamp(now);
+    eventlog::NoteTempAlarm(stamp);
+    eventlog::NoteFanAlarm(stamp);
+    eventlog::NoteWdtStart(stamp);
+}
+
+
+// ---- what is measured ------------------------------------------------------
+
+constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
+constexpr Gdiplus::ARGB kVersionColour = 0xFF1288A1;
+
+enum ChildGroup { kBarButtons, kWindowButtons, kPageWindow, kOtherChild, kGroupCount };
+
+const char* const kGroupNames[kGroupCount] = {"children: page-bar buttons", "children: minimize and close buttons",
+                                               "children: the Event List page", "children: others"};
+
+ChildGroup GroupOf(CVellQorvDlg& dlg, HWND child)
+{
+    if (dlg.Page(kEventListPage) && child == dlg.Page(kEventListPage)->GetHwnd()) return kPageWindow;
+    if (child == dlg.MinimizeButton().GetHwnd() || child == dlg.CloseButton().GetHwnd()) return kWindowButtons;
+    for (int i = 0; i < kPageCount; ++i)
+        if (dlg.PageButton(i) && child == dlg.PageButton(i)->GetHwnd()) return kBarButtons;
+    return kOtherChild;
+}
+
+void NewSurfaceWithBackground(int width, int height, Gdiplus::Image* background)
+{
+    ui::LayeredSurface surface(width, height);
+    Gdiplus::Graphics g(surface.Bitmap());
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    skin::DrawImage(g, background, 0, 0);
+}
+
+// Full repaint against the background alone.
+void MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Image* background)
+{
+    const unsigned presentsBefore = dlg.PresentCount();
+    const Samples full = Time(n, [&] { dlg.ComposeAndPresent(); });
+    const unsigned presented = dlg.PresentCount() - presentsBefore;
+
+    const Samples fresh = Time(n, [&] { NewSurfaceWithBackground(width, height, background); });
+
+    ui::LayeredSurface kept(width, height);
+    Gdiplus::Graphics keptGraphics(kept.Bitmap());
+    keptGraphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    const Samples drawOnly = Time(n, [&] { skin::DrawImage(keptGraphics, background, 0, 0); });
+
+    std::printf("\n1. Full repaint against the background alone (%d timed runs each, after %d untimed)\n", n,
+                kWarmUp);
+    PrintRow("A  full ComposeAndPresent", full);
+    PrintRow("B  new surface + background image 129 drawn at (0, 0)", fresh);
+    PrintRow("C  background image 129 drawn onto an existing surface", drawOnly);
+    std::printf("  presents counted by the window: %u of %d\n", presented, n + kWarmUp);
+    if (fresh.Median() > 0.0 && drawOnly.Median() > 0.0) {
+        std::printf("  ratio A/B  %6.2f (medians)  %6.2f (means)   <- baseline: what every repaint must start with\n",
+                    full.Median() / fresh.Median(), full.Mean() / fresh.Mean());
+        std::printf("  ratio A/C  %6.2f (medians)  %6.2f (means)   <- baseline: the background draw alone\n",
+                    full.Median() / drawOnly.Median(), full.Mean() / drawOnly.Mean());
+        std::printf("  aim: full repaint within 4 x the background: A/B %s, A/C %s\n",
+                    full.Median() <= 4.0 * fresh.Median() ? "met" : "NOT met",
+                    full.Median() <= 4.0 * drawOnly.Median() ? "met" : "NOT met");
+    }
+}
+
+// The steps of ComposeAndPresent, repeated here one by one with the window's
+// own children, so each step can be timed apart.
+void MeasureSteps(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Image* background)
+{
+    HWND main = dlg.GetHwnd();
+    Samples surfaceMade, backgroundDrawn, texts, graphicsEnded, presented, surfaceEnded, total;
+    Samples groups[kGroupCount];
+    int groupMembers[kGroupCount] = {};
+    for (int i = 0; i < kWarmUp + n; ++i) {
+        const bool timed = i >= kWarmUp;
+        double groupTime[kGroupCount] = {};
+        const LONGLONG t0 = Now();
+        auto surface = std::make_unique<ui::LayeredSurface>(width, height);
+        auto g = std::make_unique<Gdiplus::Graphics>(surface->Bitmap());
+        g->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        const LONGLONG t1 = Now();
+        skin::DrawImage(*g, background, 0, 0);
+        const LONGLONG t2 = Now();
+        {
+            skin::SurfaceScope current(g.get());
+            for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                if (!::IsWindowVisible(child)) continue;
+                const ChildGroup group = GroupOf(dlg, child);
+                const LONGLONG c0 = Now();
+                ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
+                groupTime[group] += Micro(c0, Now());
+                if (i == 0) ++groupMembers[group];
+            }
+        }
+        const LONGLONG t3 = Now();
+        skin::DrawTextAt(*g, dlg.ServerText(), L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
+        skin::DrawTextAt(*g, Console().StatusText, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
+        skin::DrawTextAt(*g, dlg.VersionText(), L"Arial", 16.0f, Gdiplus::FontStyleBoldItalic, kVersionColour,
+                         190.0f, static_cast<float>(height - 41));
+        const LONGLONG t4 = Now();
+        g.reset();
+        const LONGLONG t5 = Now();
+        surface->Present(main, &::UpdateLayeredWindow);
+        const LONGLONG t6 = Now();
+        surface.reset();
+        const LONGLONG t7 = Now();
+        if (!timed) continue;
+        surfaceMade.Add(Micro(t0, t1));
+        backgroundDrawn.Add(Micro(t1, t2));
+        for (int k = 0; k < kGroupCount; ++k) groups[k].Add(groupTime[k]);
+        texts.Add(Micro(t3, t4));
+        graphicsEnded.Add(Micro(t4, t5));
+        presented.Add(Micro(t5, t6));
+        surfaceEnded.Add(Micro(t6, t7));
+        total.Add(Micro(t0, t7));
+    }
+
+    std::printf("\n2. The steps of one repaint, timed apart (%d runs)\n", n);
+    PrintRow("surface made (DIB section, DC, GDI+ bitmap and graphics)", surfaceMade);
+    PrintRow("background image 129", backgroundDrawn);
+    for (int k = 0; k < kGroupCount; ++k) {
+        if (!groupMembers[k]) continue;
+        char label[96];
+        std::snprintf(label, sizeof(label), "%s (%d)", kGroupNames[k], groupMembers[k]);
+        PrintRow(label, groups[k]);
+    }
+    PrintRow("server text, status line and version", texts);
+    PrintRow("graphics released", graphicsEnded);
+    PrintRow("present (UpdateLayeredWindow)", presented);
+    PrintRow("surface released", surfaceEnded);
+    PrintRow("all steps", total);
+    const double whole = total.Mean();
+    if (whole > 0.0) {
+        std::printf("  share of the mean: surface %.0f%%, background %.0f%%, children %.0f%%, texts %.0f%%, "
+                    "present %.0f%%, releases %.0f%%\n",
+                    100.0 * surfaceMade.Mean() / whole, 100.0 * backgroundDrawn.Mean() / whole,
+                    100.0 * (groups[0].Mean() + groups[1].Mean() + groups[2].Mean() + groups[3].Mean()) / whole,
+                    100.0 * texts.Mean() / whole, 100.0 * presented.Mean() / whole,
+                    100.0 * (graphicsEnded.Mean() + surfaceEnded.Mean()) / whole);
+    }
+}
+
+// The pieces a skinned button, a page and a text line are drawn with, each
+// onto one kept surface.
+void MeasurePieces(CVellQorvDlg& dlg, int n, int width, int height)
+{
+    HWND main = dlg.GetHwnd();
+    ui::LayeredSurface kept(width, height);
+    Gdiplus::Graphics g(kept.Bitmap());
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    CMyButton* button = dlg.PageButton(kEventListPage);
+    const wchar_t* eventLine = Console().TempAlarmText;
+
+    std::printf("\n3. Pieces, each onto an existing surface (%d runs)\n", n);
+    PrintRow("DIB section + memory DC made and released (no GDI+)", Time(n, [&] {
+                 BITMAPINFO info = {};
+                 info.bmiHeader.biSize = sizeof(info.bmiHeader);
+                 info.bmiHeader.biWidth = width;
+                 info.bmiHeader.biHeight = -height;
+                 info.bmiHeader.biPlanes = 1;
+                 info.bmiHeader.biBitCount = 32;
+                 info.bmiHeader.biCompression = BI_RGB;
+                 void* bits = nullptr;
+                 qorv::unique_hgdiobj dib(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+                 qorv::unique_hdc dc(::CreateCompatibleDC(nullptr));
+                 HGDIOBJ old = ::SelectObject(dc.get(), dib.get());
+                 ::SelectObject(dc.get(), old);
+             }));
+    PrintRow("LayeredSurface made and released", Time(n, [&] { ui::LayeredSurface s(width, height); }));
+    PrintRow("GDI+ graphics over the kept surface made and released",
+             Time(n, [&] { Gdiplus::Graphics other(kept.Bitmap()); }));
+    PrintRow("present of the kept surface", Time(n, [&] { kept.Present(main, &::UpdateLayeredWindow); }));
+    {
+        // The background is drawn onto a surface that is still fully
+        // transparent, where source-over and a plain copy give the same pixels.
+        Gdiplus::Image* background = Console().background.get();
+        PrintRow("background onto a new surface, source-over (as now)", Time(n, [&] {
+                     ui::LayeredSurface s(width, height);
+                     Gdiplus::Graphics fresh(s.Bitmap());
+                     skin::DrawImage(fresh, background, 0, 0);
+                 }));
+        PrintRow("background onto a new surface, CompositingModeSourceCopy", Time(n, [&] {
+                     ui::LayeredSurface s(width, height);
+                     Gdiplus::Graphics fresh(s.Bitmap());
+                     fresh.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+                     skin::DrawImage(fresh, background, 0, 0);
+                 }));
+        ui::LayeredSurface over(width, height), copied(width, height);
+        {
+            Gdiplus::Graphics a(over.Bitmap());
+            skin::DrawImage(a, background, 0, 0);
+            Gdiplus::Graphics b(copied.Bitmap());
+            b.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+            skin::DrawImage(b, background, 0, 0);
+        }
+        long differ = 0;
+        int largest = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = over.Pixel(x, y), q = copied.Pixel(x, y);
+                if (p == q) continue;
+                ++differ;
+                for (int shift = 0; shift < 32; shift += 8)
+                    largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                                         static_cast<int>((q >> shift) & 0xFF)));
+            }
+        std::printf("    pixels that differ between the two: %ld of %d, by at most %d in a channel\n", differ,
+                    width * height, largest);
+    }
+    PrintRow("FontFamily \"Arial\" made and released", Time(n, [] { Gdiplus::FontFamily family(L"Arial"); }));
+    PrintRow("family + Font 12 px bold + brush + format made and released", Time(n, [] {
+                 Gdiplus::FontFamily family(L"Arial");
+                 Gdiplus::Font font(&family, 12.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+                 Gdiplus::SolidBrush brush{Gdiplus::Color(kWhite)};
+                 Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
+             }));
+    if (button) {
+        const RECT r = button->Rect();
+        PrintRow("button image drawn at its rectangle (DrawImageStretched)", Time(n, [&] {
+                     skin::DrawImageStretched(g, button->CurrentImage(), r.left, r.top, r.right - r.left,
+                                              r.bottom - r.top);
+                 }));
+        Gdiplus::FontFamily family(L"Arial");
+        Gdiplus::Font font(&family, 12.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush brush{Gdiplus::Color(kWhite)};
+        Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
+        format.SetAlignment(Gdiplus::StringAlignmentCenter);
+        const Gdiplus::RectF box(static_cast<float>(r.left), static_cast<float>(r.top + 22),
+                                 static_cast<float>(r.right - r.left), 15.0f);
+        const std::wstring caption = button->Caption();
+        PrintRow("button caption DrawString only (font made beforehand)", Time(n, [&] {
+                     g.DrawString(caption.c_str(), static_cast<INT>(caption.size()), &font, box, &format, &brush);
+                 }));
+        PrintRow("one CMyButton::Draw (image, caption objects, DrawString)", Time(n, [&] { button->Draw(g); }));
+    }
+    skin::Image icon = skin::LoadPng(CLogPage::kIconImage);
+    PrintRow("page icon 185 drawn", Time(n, [&] { skin::DrawImage(g, icon.get(), 42, 115); }));
+    PrintRow("page title, DrawTextAt 25 px bold", Time(n, [&] {
+                 skin::DrawTextAt(g, L"Event List", L"Arial", 25.0f, Gdiplus::FontStyleBold, 0xFF009FB9, 87.0f,
+                                  115.0f);
+             }));
+    {
+        Gdiplus::FontFamily family(L"Arial");
+        Gdiplus::Font font(&family, 15.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+        Gdiplus::SolidBrush red{Gdiplus::Color(0xFFFF0000)};
+        PrintRow("one event line DrawString only (font made beforehand)",
+                 Time(n, [&] { g.DrawString(eventLine, -1, &font, Gdiplus::PointF(40.0f, 180.0f), &red); }));
+    }
+    if (Cpage* page = dlg.Page(kEventListPage)) {
+        skin::SurfaceScope current(&g);
+        PrintRow("the Event List page's whole WM_USER+100",
+                 Time(n, [&] { ::SendMessageW(page->GetHwnd(), ui::WM_REPAINT, 0, 0); }));
+    }
+}
+
+// Resources before and after `count` repaints, with checkpoints between.
+void MeasureResources(CVellQorvDlg& dlg, int count)
+{
+    std::printf("\n4. Resources over %d full repaints (messages pumped every 100 repaints)\n", count);
+    ChooseSources();
+    PrintSources();
+    PumpPending();
+    const Resources before = SampleResources();
+    const unsigned presentsBefore = dlg.PresentCount();
+    const int step = count >= 4 ? count / 4 : count;
+    std::printf("  %9s %16s %9s %9s %9s\n", "repaints", "private bytes", "handles", "GDI", "USER");
+    PrintResourceRow(0, before);
+    double seconds = 0.0;
+    for (int i = 1; i <= count; ++i) {
+        const LONGLONG t0 = Now();
+        dlg.ComposeAndPresent();
+        if (i % 100 == 0) PumpPending();
+        seconds += Micro(t0, Now()) / 1e6;
+        if (step && i % step == 0 && i != count) PrintResourceRow(i, SampleResources());
+    }
+    PumpPending();
+    const Resources after = SampleResources();
+    PrintResourceRow(count, after);
+    const unsigned presented = dlg.PresentCount() - presentsBefore;
+    std::printf("  %u of %d repaints presented in %.1f s (%.1f us each)\n", presented, count, seconds,
+                presented ? seconds * 1e6 / presented : 0.0);
+    PrintCount("private bytes", before.privateBytes, after.privateBytes, g_sources.privateBytes);
+    PrintCount("handles", before.handles, after.handles, g_sources.handles);
+    PrintCount("GDI objects", before.gdiObjects, after.gdiObjects, g_sources.gdiObjects);
+    PrintCount("USER objects", before.userObjects, after.userObjects, g_sources.userObjects);
+}
+
+int MeasureAll(CVellQorvDlg& dlg, const Options& options)
+{
+    Gdiplus::Image* background = Console().background.get();
+    const int width = skin::Width(background);
+    const int height = skin::Height(background);
+    HWND main = dlg.GetHwnd();
+
+    int children = 0;
+    for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child)) ++children;
+    std::printf("Main window %dx%d, offered pages 0x%03x, %d visible children, Event List page visible\n", width,
+                height, dlg.OfferedMask(), children);
+    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", Console().TempAlarmText, Console().FanAlarmText,
+                Console().WdtStartText);
+
+    // A picture of what is measured, for a person to look at.
+    {
+        ui::LayeredSurface surface(width, height);
+        {
+            Gdiplus::Graphics g(surface.Bitmap());
+            dlg.Compose(g, height);
+        }
+        if (surface.SavePng(options.shot.c_str())) std::printf("Composed picture: %ls\n", options.shot.c_str());
+    }
+
+    MeasureRatio(dlg, options.repaints, width, height, background);
+    MeasureSteps(dlg, options.repaints, width, height, background);
+    MeasurePieces(dlg, options.repaints, width, height);
+    if (options.soak > 0) MeasureResources(dlg, options.soak);
+    return 0;
+}
+
+int Run(const Options& options)
+{
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    g_ticksPerMicrosecond = static_cast<double>(frequency.QuadPart) / 1e6;
+
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    skin::GdiplusSession gdiplus;
+    if (!gdiplus.ok()) {
+        std::printf("GDI+ did not start\n");
+        return 1;
+    }
+    LoadSharedImages();
+    Gdiplus::Image* background = Console().background.get();
+    if (!background) {
+        std::printf("background image 129 missing\n");
+        return 1;
+    }
+    qorv::com_init com;
+    if (!com.succeeded()) {
+        std::printf("COM did not start: 0x%08lx\n", static_cast<unsigned long>(com.result()));
+        return 1;
+    }
+
+    const std::wstring folder = MakeWorkFolder();
+    Options o = options;
+    if (o.shot.empty()) o.shot = folder + L"event_list.png";
+    SetConsoleText(Console().programDir, folder.c_str());
+    SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
+
+    // The one connection, to a simulated board in this process.
+    auto board = std::make_shared<boardsim::BoardModel>();
+    std::wstring error;
+    if (!board->Script(L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+                       L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n",
+                       &error)) {
+        std::printf("board script: %ls\n", error.c_str());
+        return 1;
+    }
+    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
+        [board](IWbemLocator** locator) { return boardsim::CreateLocator(board, locator); });
+    Console().wmi->SetStatusLine(Console().StatusText);
+    SetConsoleText(Console().StatusText, L"");
+    Wmi().SetRemote(false);
+    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
+        std::printf("could not connect to the simulated board\n");
+        return 1;
+    }
+
+    int status = 0;
+    {
+        CVellQorvDlg dlg(false);
+        if (!dlg.Create(nullptr)) {
+            std::printf("main window not created\n");
+            return 1;
+        }
+        HWND main = dlg.GetHwnd();
+        ::ShowWindow(main, SW_SHOWNOACTIVATE);
+        ui::PumpFor(50);
+        ::SendMessageW(main, ui::WM_LOGIN_COMPLETE, 0, 0);
+        ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(kEventListCommand, BN_CLICKED), 0);
+        ui::PumpFor(100);
+        // After the pages exist: the temperature page clears its alarm text when it is made.
+        FillEventTexts();
+
+        Cpage* eventList = dlg.Page(kEventListPage);
+        if (!eventList || !eventList->GetHwnd() || !::IsWindowVisible(eventList->GetHwnd())) {
+            std::printf("the Event List page is not visible\n");
+            status = 1;
+        } else {
+            status = MeasureAll(dlg, o);
+        }
+        ::SendMessageW(main, WM_CLOSE, 0, 0);
+    }
+    Console().wmi->Exit();
+    Console().wmi.reset();
+    ReleaseSharedImages();
+    return status;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS] [-shot FILE.png]\n");
+        return 2;
+    }
+    try {
+        return Run(options);
+    } catch (...) {
+        std::printf("failed: exception\n");
+        return 1;
+    }
+}
