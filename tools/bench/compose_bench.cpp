@@ -3,12 +3,13 @@
 // Measures the main window's repaint with the Event List page visible, as the
 // console runs it after a local login on the simulated board:
 //  1. the time of one full ComposeAndPresent against the time of drawing only
-//     the background image, and their ratio;
-//  2. where the time of a repaint goes (each step of a repaint timed apart,
-//     then the pieces a skinned button and a text line are made of);
-//  3. the process's private bytes, handle count and GDI and USER object
-//     counts before and after many repaints.
-// It prints figures and decides nothing: it is not a test.
+//     the background image, their ratio, and whether the aim of 4 is met;
+//  2. each step of a repaint timed apart;
+//  3. the pieces those steps are made of (surface, font objects, a skinned
+//     button, a text line, the background with and without blending);
+//  4. the process's private bytes, handle count and GDI and USER object
+//     counts before, during and after many repaints.
+// A program that prints figures, not a test.
 
 #include <windows.h>
 #include <commctrl.h>
