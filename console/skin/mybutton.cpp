@@ -89,10 +89,19 @@ void CMyButton::Draw(Gdiplus::Graphics& g) const
     Gdiplus::Font font(&family, fontSize, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush{Gdiplus::Color(skin::SwapRedBlue(currentColor_))};
     // A caption is one line, centred on the button even where it is a little
-    // wider than the button ("Smart Fan" on a page-bar button).
+    // wider than the button ("Smart Fan" on a page-bar button): the box grows
+    // around its centre rather than cutting the caption.
     Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap | Gdiplus::StringFormatFlagsNoClip);
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
-    g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
+    Gdiplus::RectF needed;
+    g.MeasureString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, Gdiplus::PointF(0.0f, 0.0f), &format,
+                    &needed);
+    Gdiplus::RectF layout = box;
+    if (needed.Width > layout.Width) {
+        layout.X -= (needed.Width - layout.Width) / 2.0f;
+        layout.Width = needed.Width;
+    }
+    g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, layout, &format, &brush);
 }
 
 LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -181,6 +181,26 @@ TEST_F(MainWindowTest, LoginBuildsTheBarFromTheOfferedPages)
     EXPECT_NE(std::string::npos, ReadFile(folder + L"Login.log").find("=User  Login\r\n"));
 }
 
+TEST_F(MainWindowTest, TheWindowIsBorderlessAndAsLargeAsItsBackground)
+{
+    MakeWindow(0);
+    RECT window, client;
+    ::GetWindowRect(dlg->GetHwnd(), &window);
+    ::GetClientRect(dlg->GetHwnd(), &client);
+    EXPECT_EQ(567, window.right - window.left);
+    EXPECT_EQ(500, window.bottom - window.top);
+    // Children sit where the surface draws them: client and window coincide.
+    POINT origin = {0, 0};
+    ::ClientToScreen(dlg->GetHwnd(), &origin);
+    EXPECT_EQ(window.left, origin.x);
+    EXPECT_EQ(window.top, origin.y);
+    EXPECT_EQ(567, client.right);
+    EXPECT_EQ(500, client.bottom);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(dlg->GetHwnd(), title, 64);
+    EXPECT_STREQ(L"Qorv V1.30", title);
+}
+
 TEST_F(MainWindowTest, ALoginWithNoPageOfferedLeavesAnEmptyBar)
 {
     MakeWindow(0);

@@ -289,21 +289,25 @@ def window_button(kind, hover):
 
 def page_tab(kind, selected):
     """Page-bar button: raised when idle, pressed in and lit when its page shows.
-    The console writes the caption 22 px below the top, so the glyph stays above it."""
+    The console writes the caption 22 px below the top, so the glyph stays above it.
+    The body leaves 4 px clear at each side: the longest caption ("Smart Fan",
+    about 59 px at 12 px bold) runs past the 49-px button into that margin and
+    the gap to the next button, where no neighbouring body covers it."""
     c = Canvas(49, 37)
-    shape = RRect(0.5, 0.5, 48.5, 36.5, 6)
+    x0, x1 = 4.5, 44.5
+    shape = RRect(x0, 0.5, x1, 36.5, 6)
     c.shadow(shape, blur=1.2, dy=0.8, alpha=120)
     if selected:
         c.paint(shape, Linear(0, 37, [(0, "#11161a"), (1, "#1a2228")]))
-        c.paint(RRect(0, 0, 49, 37, 6), Radial(24.5, -4, 34, [(0, "#009fb955"), (1, "#009fb900")]), clip=shape)
-        c.paint(RRect(0.5, 0.5, 48.5, 36.5, 6, width=1.0), "#1c8fa3")
-        c.paint(RRect(8, 0.5, 41, 3, 1.2), ACCENT_HI, clip=shape)
-        c.paint(RRect(8, 0.5, 41, 3, 1.2), ACCENT_HI, blur=1.5, opacity=0.6, clip=shape)
+        c.paint(RRect(x0, 0, x1, 37, 6), Radial(24.5, -4, 30, [(0, "#009fb955"), (1, "#009fb900")]), clip=shape)
+        c.paint(RRect(x0, 0.5, x1, 36.5, 6, width=1.0), "#1c8fa3")
+        c.paint(RRect(11, 0.5, 38, 3, 1.2), ACCENT_HI, clip=shape)
+        c.paint(RRect(11, 0.5, 38, 3, 1.2), ACCENT_HI, blur=1.5, opacity=0.6, clip=shape)
         fg, acc = "#e6f7fb", ACCENT_HI
     else:
         c.paint(shape, Linear(0, 37, [(0, "#2e3841"), (1, "#20272d")]))
-        c.paint(RRect(0.5, 0.5, 48.5, 36.5, 6, width=1.0), "#3b4752")
-        c.paint(Line([(6, 1.6), (43, 1.6)], 1.0, caps=False), "#ffffff", opacity=0.10, clip=shape)
+        c.paint(RRect(x0, 0.5, x1, 36.5, 6, width=1.0), "#3b4752")
+        c.paint(Line([(10, 1.6), (39, 1.6)], 1.0, caps=False), "#ffffff", opacity=0.10, clip=shape)
         fg, acc = "#c3ced6", "#5cc0d2"
     glyph(c, kind, 24.5, 12, 15, fg, acc)
     return c.image()
