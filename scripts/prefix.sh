@@ -19,5 +19,7 @@ export WINEPREFIX=$prefix
 # A crashing test ends at once instead of waiting in the crash debugger.
 "$wine_loader" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /f >/dev/null 2>&1 || true
-wineserver -w
+# Waits for the prefix's server to write the registry out; a server kept
+# running on purpose (wineserver -p) never ends, and already serves the keys.
+timeout 60 wineserver -w || true
 touch "$marker"
