@@ -190,8 +190,7 @@ void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
     skin::DrawImage(g, Console().background.get(), 0, 0);
     {
         skin::SurfaceScope current(&g);
-        for (HWND child = ::GetWindow(GetHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-            if (::IsWindowVisible(child)) ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
+        ui::RepaintVisibleChildren(GetHwnd());
     }
     skin::DrawTextAt(g, serverText_, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
     skin::DrawTextAt(g, Console().StatusText, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);

@@ -169,8 +169,7 @@ INT_PTR CLogin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
     switch (message) {
     case ui::WM_REPAINT:
         Paint();
-        for (HWND child = ::GetWindow(GetHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-            if (::IsWindowVisible(child)) ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
+        ui::RepaintVisibleChildren(GetHwnd());
         return TRUE;
     case ui::WM_CHECKBOX_CLICK:
         Repaint();
@@ -180,10 +179,7 @@ INT_PTR CLogin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         Repaint();
         return TRUE;
     case WM_LBUTTONDOWN:
-        if (HWND main = MainWindow()) {
-            ::ReleaseCapture();
-            ::SendMessageW(main, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
-        }
+        if (HWND main = MainWindow()) DragWindow(main);
         return TRUE;
     default:
         return ui::CDialog::OnMessage(message, wParam, lParam, result);

@@ -108,8 +108,7 @@ INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     switch (message) {
     case ui::WM_REPAINT:
         PaintPage();
-        for (HWND child = ::GetWindow(GetHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-            if (::IsWindowVisible(child)) ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
+        ui::RepaintVisibleChildren(GetHwnd());
         result = 0;
         return TRUE;
     case ui::WM_CHECKBOX_CLICK:

@@ -21,4 +21,12 @@ inline void RequestRepaint(HWND from)
     if (HWND root = ::GetAncestor(from, GA_ROOT)) ::SendMessageW(root, WM_REPAINT, 0, 0);
 }
 
+// Asks each visible direct child of `parent`, in the platform's child order,
+// to draw itself into the current surface.
+inline void RepaintVisibleChildren(HWND parent)
+{
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child)) ::SendMessageW(child, WM_REPAINT, 0, 0);
+}
+
 } // namespace ui

@@ -51,11 +51,6 @@ DWORD WaitDeliveringSent(HANDLE handle, DWORD timeoutMs) noexcept
     return Wait(handle, timeoutMs, false);
 }
 
-DWORD WaitPumping(HANDLE handle, DWORD timeoutMs) noexcept
-{
-    return Wait(handle, timeoutMs, true);
-}
-
 void PumpFor(DWORD ms) noexcept
 {
     Wait(nullptr, ms, true);

@@ -12,10 +12,6 @@ namespace ui {
 // messages stay queued. Answers WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 DWORD WaitDeliveringSent(HANDLE handle, DWORD timeoutMs = INFINITE) noexcept;
 
-// Runs the thread's message loop (all messages) until `handle` is signalled or
-// `timeoutMs` passes. For tests and start-up code that must keep windows alive.
-DWORD WaitPumping(HANDLE handle, DWORD timeoutMs) noexcept;
-
 // Runs the message loop for `ms` milliseconds.
 void PumpFor(DWORD ms) noexcept;
 
