@@ -6,14 +6,15 @@
 # program itself ends.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-: "${WINEPREFIX:=${QORV_BUILD_DIR:-$here/../build}/wineprefix}"
+# shellcheck source=scripts/common.sh
+. "$here/../scripts/common.sh"
+require_wine
+: "${WINEPREFIX:=$build_dir/wineprefix}"
 export WINEPREFIX
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-/usr/lib/wine/wine64 "$@" >"$out" 2>"$err" </dev/null
+"$wine_loader" "$@" >"$out" 2>"$err" </dev/null
 rc=$?
 cat "$out"
 cat "$err" >&2

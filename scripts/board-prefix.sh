@@ -9,6 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 prefix=${1:?usage: board-prefix.sh PREFIX BOARDSIM_DLL}
 dll=${2:?usage: board-prefix.sh PREFIX BOARDSIM_DLL}
+require_wine
 "$here/prefix.sh" "$prefix"
 
 export WINEPREFIX=$prefix
@@ -16,6 +17,4 @@ windows_path=$("$wine_loader" winepath -w "$dll" 2>/dev/null)
 key='HKLM\Software\Classes\CLSID\{4590F811-1D3A-11D0-891F-00AA004B2E24}\InprocServer32'
 "$wine_loader" reg add "$key" /ve /d "$windows_path" /f >/dev/null 2>&1
 "$wine_loader" reg add "$key" /v ThreadingModel /d Both /f >/dev/null 2>&1
-# Waits for the prefix's server to write the registry out; a server kept
-# running on purpose (wineserver -p) never ends, and already serves the keys.
-timeout 60 wineserver -w || true
+wait_for_wine_server

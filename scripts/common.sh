@@ -4,11 +4,54 @@ build_dir=${QORV_BUILD_DIR:-$repo_root/build}
 # Crypto++ is cross-built once per machine, outside the work tree.
 cache_dir=${QORV_CACHE_DIR:-/var/cache/qorv}
 cryptopp_prefix=$cache_dir/cryptopp-mingw64
+# Wine's programs, by their own paths: Debian's wine64 package installs them
+# there and puts neither on PATH (only the "wine" package adds the short names).
 wine_loader=/usr/lib/wine/wine64
+wine_server=/usr/lib/wine/wineserver64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 log() { printf '[qorv] %s\n' "$*" >&2; }
+
+# require_program PATH PACKAGE: stops the script, naming the program and the
+# Debian package that provides it, when PATH is not an executable file.
+require_program() {
+    [ -x "$1" ] && return 0
+    log "missing program $1; it comes with Debian's package $2 (scripts/install-deps.sh installs it)"
+    exit 127
+}
+
+# start_persistent_wine_server PREFIX: a wineserver for PREFIX that stays
+# until it is killed. One that already runs (status 2) serves as well.
+start_persistent_wine_server() {
+    local rc=0
+    WINEPREFIX=$1 "$wine_server" -p || rc=$?
+    case $rc in
+    0) ;;
+    2) log "a wineserver of $1 already runs; using it" ;;
+    *) log "$wine_server -p failed for $1 with status $rc"; return "$rc" ;;
+    esac
+}
+
+require_wine() {
+    require_program "$wine_loader" wine64
+    require_program "$wine_server" wine64
+}
+
+# wait_for_wine_server: waits until the current prefix's wineserver has ended,
+# so that it has written the prefix's registry out. A server kept running on
+# purpose (wineserver -p, as scripts/test.sh starts them) never ends on its
+# own; it already serves the keys, so after 60 s the wait gives up quietly.
+# Any other failure of the server program is an error.
+wait_for_wine_server() {
+    local rc=0
+    timeout 60 "$wine_server" -w || rc=$?
+    case $rc in
+    0) ;;
+    124) log "the wineserver of ${WINEPREFIX:-the default prefix} keeps running (persistent server); not waiting longer" ;;
+    *) log "$wine_server -w failed with status $rc"; return "$rc" ;;
+    esac
+}
 
 # Starts Xvfb on the first free display number from $1 to $2 with screen
 # geometry $3 (e.g. 1280x1024x24); sets xvfb_pid and exports DISPLAY.

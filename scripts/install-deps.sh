@@ -9,7 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 packages=(
     cmake make g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-    wine64 xvfb fonts-liberation googletest dpkg-dev python3
+    wine64 xvfb fonts-liberation googletest dpkg-dev python3 python3-pil
     imagemagick xdotool iproute2 procps
 )
 

@@ -7,6 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/common.sh"
 
 prefix=${1:?usage: prefix.sh DIR}
+require_wine
 marker=$prefix/.qorv-ready
 [ -f "$marker" ] && exit 0
 
@@ -17,9 +18,8 @@ export WINEPREFIX=$prefix
 "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
 # A crashing test ends at once instead of waiting in the crash debugger.
+# (reg fails when the value is already gone, which is all we want.)
 "$wine_loader" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /f >/dev/null 2>&1 || true
-# Waits for the prefix's server to write the registry out; a server kept
-# running on purpose (wineserver -p) never ends, and already serves the keys.
-timeout 60 wineserver -w || true
+wait_for_wine_server
 touch "$marker"

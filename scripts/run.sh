@@ -13,6 +13,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/common.sh"
 
 "$here/install-deps.sh"
+require_wine
 "$here/build.sh"
 
 export WINEPREFIX=$build_dir/wineprefix-board
@@ -23,11 +24,17 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$wine_loader" "$console"
 fi
 
+command -v xdotool >/dev/null || { log "missing program xdotool; it comes with Debian's package xdotool"; exit 127; }
+command -v import >/dev/null || { log "missing program import; it comes with Debian's package imagemagick"; exit 127; }
+
 xvfb_pid= console_pid=
+console_log=$(mktemp)
 cleanup() {
     if [ -n "$console_pid" ]; then kill "$console_pid" 2>/dev/null || true; fi
-    WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+    # (wineserver -k fails when no server was running.)
+    "$wine_server" -k >/dev/null 2>&1 || true
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -f "$console_log"
 }
 trap cleanup EXIT
 
@@ -35,18 +42,35 @@ start_xvfb 60 89 1024x768x24
 
 shots=$build_dir/screenshots
 mkdir -p "$shots"
-"$wine_loader" "$console" >/dev/null 2>&1 &
+# The console's output goes to a file, not a pipe: Wine's helper processes
+# would hold a pipe open after the console ends.
+"$wine_loader" "$console" </dev/null >"$console_log" 2>&1 &
 console_pid=$!
 
-# The window is centred on the 1024x768 screen: its top-left is (228, 134).
+console_output() {
+    log "the console's output:"
+    sed 's/^/    /' "$console_log" >&2
+}
+
+# A cold prefix on a loaded machine takes a while to start its services and
+# desktop before the console's window appears: wait up to 3 minutes, as long
+# as the console runs.
 wait_for_window() {
-    for _ in $(seq 100); do
+    local deadline=$((SECONDS + 180))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if xdotool search --name "^Qorv V1.30$" >/dev/null 2>&1; then return 0; fi
-        sleep 0.2
+        if ! kill -0 "$console_pid" 2>/dev/null; then
+            log "the console ended before it opened a window"
+            return 1
+        fi
+        sleep 0.5
     done
+    log "the console did not open a window within 180 s"
     return 1
 }
-wait_for_window || { log "the console did not open a window"; exit 1; }
+wait_for_window || { console_output; exit 1; }
+# The window is centred on the 1024x768 screen: its top-left is (228, 134).
+# A layered window's first picture comes a moment after it is mapped.
 sleep 2
 import -window root "$shots/login.png"
 # "Local Management" spans (40, 120) to (249, 334) inside the window.

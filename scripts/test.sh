@@ -7,6 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/common.sh"
 
 "$here/install-deps.sh"
+require_wine
 "$here/build.sh"
 
 export QORV_BUILD_DIR=$build_dir
@@ -18,7 +19,8 @@ board_prefix=$build_dir/wineprefix-board
 xvfb_pid=
 cleanup() {
     # Only what this script started: our prefixes' wineservers and our Xvfb.
-    for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
+    # (wineserver -k fails when no server was running.)
+    for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p "$wine_server" -k >/dev/null 2>&1 || true; done
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -27,8 +29,7 @@ trap cleanup EXIT
 start_xvfb 90 140 1280x1024x24
 
 # Persistent wineservers keep each Wine start short.
-# (A server still running from the prefix set-up is fine too.)
-for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p wineserver -p || true; done
+for p in "$plain_prefix" "$board_prefix"; do start_persistent_wine_server "$p"; done
 export WINEPREFIX=$plain_prefix
 set +e
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"

@@ -9,7 +9,11 @@ set -euo pipefail
 
 action=${1:?start|stop}
 prefix=${2:?prefix dir}
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/common.sh
+. "$here/../../scripts/common.sh"
+require_wine
+export WINEPREFIX=$prefix
 
 case $action in
 start)
@@ -18,19 +22,20 @@ start)
     "$repo_root/scripts/prefix.sh" "$prefix"
     # The server and the Wine processes it keeps must not hold CTest's output
     # pipes open, or the test never ends.
-    wineserver -p </dev/null >/dev/null 2>&1
+    start_persistent_wine_server "$prefix" </dev/null >/dev/null
     key='HKLM\Software\Classes\CLSID\{4590F811-1D3A-11D0-891F-00AA004B2E24}\InprocServer32'
     windows_path="Z:$(printf '%s' "$dll" | tr / '\\')"
     query=$(mktemp)
     trap 'rm -f "$query"' EXIT
-    /usr/lib/wine/wine64 reg add "$key" /ve /t REG_SZ /d "$windows_path" /f </dev/null >/dev/null 2>&1
-    /usr/lib/wine/wine64 reg add "$key" /v ThreadingModel /t REG_SZ /d Both /f </dev/null >/dev/null 2>&1
-    /usr/lib/wine/wine64 reg query "$key" /ve </dev/null >"$query" 2>/dev/null || true
+    "$wine_loader" reg add "$key" /ve /t REG_SZ /d "$windows_path" /f </dev/null >/dev/null 2>&1
+    "$wine_loader" reg add "$key" /v ThreadingModel /t REG_SZ /d Both /f </dev/null >/dev/null 2>&1
+    "$wine_loader" reg query "$key" /ve </dev/null >"$query" 2>/dev/null || true
     grep -qF "$windows_path" "$query" || { echo "boardsim.dll is not registered in $prefix"; exit 1; }
     echo "boardsim.dll serves the WMI locator in $prefix"
     ;;
 stop)
-    wineserver -k >/dev/null 2>&1 || true
+    # (wineserver -k fails when no server was running.)
+    "$wine_server" -k >/dev/null 2>&1 || true
     ;;
 *)
     echo "usage: board_prefix.sh start|stop PREFIX ..." >&2

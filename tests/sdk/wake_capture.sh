@@ -15,7 +15,9 @@ wakecall=${1:?wakecall.exe}
 prefix=${2:?prefix dir}
 repo_root=${3:?repo root}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-wine_loader=/usr/lib/wine/wine64
+# shellcheck source=scripts/common.sh
+. "$repo_root/scripts/common.sh"
+require_wine
 python=/usr/bin/python3
 mac=001A2B3C4D5E
 
@@ -35,8 +37,8 @@ cleanup() {
     if [ -n "$receiver_pid" ]; then kill "$receiver_pid" 2>/dev/null; wait "$receiver_pid" 2>/dev/null; fi
     # Only this test's prefix's wineserver, by its prefix.
     if [ -n "$server_started" ]; then
-        WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1
-        WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1
+        WINEPREFIX=$prefix "$wine_server" -k >/dev/null 2>&1
+        WINEPREFIX=$prefix "$wine_server" -w >/dev/null 2>&1
     fi
     ip netns del "$ns_tx" 2>/dev/null
     ip netns del "$ns_rx" 2>/dev/null
@@ -65,7 +67,7 @@ links=$(ip -n "$ns_tx" -o link show | awk -F': ' '{print $2}' | sed 's/@.*//' | 
 
 # This test's own Wine prefix (made once, outside any namespace, with no
 # wineserver left running afterwards).
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix
 "$repo_root/scripts/prefix.sh" "$prefix"
 # A wineserver works in the directory named after its prefix's device and inode.
 server_name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
@@ -79,13 +81,14 @@ prefix_servers() {
 }
 if [ -n "$(prefix_servers)" ]; then
     # Left by an earlier run of this test (the prefix is this test's alone).
-    wineserver -k >/dev/null 2>&1 || true
+    # (wineserver -k fails when the server ended meanwhile.)
+    "$wine_server" -k >/dev/null 2>&1 || true
     for _ in $(seq 50); do [ -z "$(prefix_servers)" ] && break; sleep 0.1; done
     [ -z "$(prefix_servers)" ] || fail "a wineserver of $prefix keeps running outside $ns_tx"
 fi
 
 server_started=1
-ip netns exec "$ns_tx" wineserver -p
+ip netns exec "$ns_tx" "$wine_server" -p
 for _ in $(seq 100); do [ -n "$(prefix_servers)" ] && break; sleep 0.1; done
 servers=$(prefix_servers)
 [ -n "$servers" ] || fail "the prefix's wineserver did not start"
