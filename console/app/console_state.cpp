@@ -13,7 +13,7 @@ WMIACCESS::CWmiMethod& Wmi() noexcept
     ConsoleState& state = Console();
     if (!state.wmi) {
         state.wmi = std::make_unique<WMIACCESS::CWmiMethod>();
-        state.wmi->SetStatusLine(state.StatusText);
+        state.wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
     }
     return *state.wmi;
 }

@@ -3,8 +3,9 @@
 // recording flag, the latest-event texts, the closing flag, the program's
 // folder and settings path, the shared images and the one WMI connection.
 //
-// Workers write the words and texts without locks and the window thread reads
-// them; each word is read and written whole.
+// Workers write the words without locks and the window thread reads them;
+// each word is read and written whole. The texts that workers write are
+// SharedText, copied in and out under a lock.
 
 #include <windows.h>
 #include <objidl.h> // before gdiplus.h, which needs it
@@ -15,20 +16,19 @@
 #include <memory>
 
 #include "skin/images.h"
+#include "state/sharedtext.h"
 #include "wmiaccess/wmimethod.h"
-
-constexpr size_t kTextUnits = 260;
 
 struct ConsoleState {
     wchar_t programDir[kTextUnits] = {};   // ends with a backslash
     wchar_t settingsPath[kTextUnits] = {}; // programDir + "Set.ini"
 
-    wchar_t StatusText[kTextUnits] = {};
+    SharedText StatusText;
     std::atomic<uint32_t> AlarmState{0};   // bit 0 temperature page, bit 1 fan page
     std::atomic<uint32_t> RecordHwmInfo{0};
-    wchar_t TempAlarmText[kTextUnits] = {};
-    wchar_t FanAlarmText[kTextUnits] = {};
-    wchar_t WdtStartText[kTextUnits] = {};
+    SharedText TempAlarmText;
+    SharedText FanAlarmText;
+    SharedText WdtStartText;
 
     std::atomic<int32_t> closing{0};        // set by the close buttons
     wchar_t storedHost[kTextUnits] = {};    // address of the last remote login

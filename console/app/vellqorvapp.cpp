@@ -41,7 +41,7 @@ bool CVellQorvApp::InitInstance()
     gdiplus_ = std::make_unique<skin::GdiplusSession>();
     LoadSharedImages();
 
-    SetConsoleText(Console().StatusText, L"");
+    Console().StatusText.Clear();
     InitProgramPaths();
 
     comUp_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY));

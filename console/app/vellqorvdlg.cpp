@@ -41,21 +41,21 @@ CVellQorvDlg::CVellQorvDlg(bool withLoginPanel) : ui::CDialog(kTemplate), withLo
 {
     Console().closing = 0;
     // The order of creation fixes the names of each page's events.
-    pages_[3] = std::make_unique<CWdtPage>();
-    pages_[0] = std::make_unique<CTempPage>();
-    pages_[1] = std::make_unique<CFanPage>();
-    pages_[2] = std::make_unique<CVoltagePage>();
-    pages_[8] = std::make_unique<CPowerPage>();
-    pages_[4] = std::make_unique<CDioPage>();
-    pages_[5] = std::make_unique<CSmartFanPage>();
-    pages_[7] = std::make_unique<CBeepPage>();
-    pages_[6] = std::make_unique<CLogPage>();
-    pages_[9] = std::make_unique<CCpuPage>();
+    pages_[3] = MakePage<CWdtPage>();
+    pages_[0] = MakePage<CTempPage>();
+    pages_[1] = MakePage<CFanPage>();
+    pages_[2] = MakePage<CVoltagePage>();
+    pages_[8] = MakePage<CPowerPage>();
+    pages_[4] = MakePage<CDioPage>();
+    pages_[5] = MakePage<CSmartFanPage>();
+    pages_[7] = MakePage<CBeepPage>();
+    pages_[6] = MakePage<CLogPage>();
+    pages_[9] = MakePage<CCpuPage>();
 }
 
 CVellQorvDlg::~CVellQorvDlg() noexcept
 {
-    if (reconnectWorker_) ui::WaitDeliveringSent(reconnectWorker_.get());
+    reconnectWorker_.Join();
     DestroyPages();
     login_.reset();
     DestroyWindow();
@@ -74,12 +74,13 @@ BOOL CVellQorvDlg::OnInitDialog()
         ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"&About Qorv...");
     }
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    icon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                            ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
-    ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    icon_.reset(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                     ::GetSystemMetrics(SM_CXSMICON),
+                                                     ::GetSystemMetrics(SM_CYSMICON), 0)));
+    ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     wchar_t title[kTextUnits];
     std::swprintf(title, kTextUnits, L"Qorv %ls", kVersion);
     ::SetWindowTextW(hwnd, title);
@@ -126,17 +127,19 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case ui::WM_LOGIN_COMPLETE:
         if (!Console().closing) OnLoginComplete(wParam);
         return TRUE;
+    // Once closing, the pages are being stopped and destroyed: nothing may
+    // reach them, and no reconnect may start.
     case ui::WM_SAVE_ALL:
-        ForEachPageWithWindow(&Cpage::SaveSettings);
+        if (!Console().closing) ForEachPageWithWindow(&Cpage::SaveSettings);
         return TRUE;
     case ui::WM_LOAD_ALL:
-        ForEachPageWithWindow(&Cpage::LoadSettings);
+        if (!Console().closing) ForEachPageWithWindow(&Cpage::LoadSettings);
         return TRUE;
     case ui::WM_CONNECTION_LOST:
-        OnConnectionLost();
+        if (!Console().closing) OnConnectionLost();
         return TRUE;
     case ui::WM_CONNECTION_BACK:
-        OnConnectionBack();
+        if (!Console().closing) OnConnectionBack();
         return TRUE;
     case kStopReconnectTimer:
         ::KillTimer(GetHwnd(), kReconnectTimer);
@@ -180,7 +183,7 @@ void CVellQorvDlg::PaintMinimized()
     ::GetClientRect(GetHwnd(), &r);
     const int cx = ::GetSystemMetrics(SM_CXICON);
     const int cy = ::GetSystemMetrics(SM_CYICON);
-    ::DrawIcon(dc, (r.right - r.left - cx + 1) / 2, (r.bottom - r.top - cy + 1) / 2, icon_);
+    ::DrawIcon(dc, (r.right - r.left - cx + 1) / 2, (r.bottom - r.top - cy + 1) / 2, icon_.get());
     ::EndPaint(GetHwnd(), &ps);
 }
 
@@ -193,7 +196,9 @@ void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
         ui::RepaintVisibleChildren(GetHwnd());
     }
     skin::DrawTextAt(g, serverText_, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
-    skin::DrawTextAt(g, Console().StatusText, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
+    wchar_t status[kTextUnits];
+    Console().StatusText.CopyTo(status);
+    skin::DrawTextAt(g, status, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
     if (offered_ == 0)
         skin::DrawTextAt(g, kVersion, L"Arial", 19.0f, Gdiplus::FontStyleBoldItalic, kVersionColour, 320.0f,
                          static_cast<float>(height - 58));
@@ -317,35 +322,24 @@ void CVellQorvDlg::OnConnectionLost()
 
 void CVellQorvDlg::OnTimer(UINT_PTR id)
 {
-    if (id == kReconnectTimer && !attempt_) StartReconnectWorker();
+    if (id == kReconnectTimer && !attempt_ && !Console().closing) StartReconnectWorker();
 }
 
 void CVellQorvDlg::StartReconnectWorker()
 {
-    // The previous worker has cleared its flag and is at most returning.
-    if (reconnectWorker_) {
-        ui::WaitDeliveringSent(reconnectWorker_.get());
-        reconnectWorker_.reset();
-    }
+    // The previous worker has cleared its flag and is at most returning;
+    // Start joins it first.
     attempt_ = 1;
-    reconnectWorker_.reset(::CreateThread(nullptr, 0, ReconnectMain, this, 0, nullptr));
-    if (!reconnectWorker_) attempt_ = 0;
-}
-
-DWORD WINAPI CVellQorvDlg::ReconnectMain(void* self) noexcept
-{
-    qorv::com_init com;
-    static_cast<CVellQorvDlg*>(self)->ReconnectOnce();
-    return 0;
+    if (!reconnectWorker_.Start([this] { ReconnectOnce(); })) attempt_ = 0;
 }
 
 void CVellQorvDlg::ReconnectOnce() noexcept
 {
     HWND hwnd = GetHwnd();
-    SetConsoleText(Console().StatusText, L"Connecting to the server...");
+    Console().StatusText.Set(L"Connecting to the server...");
     ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
     if (Wmi().Connect(L"", L"", L"") == 0) {
-        SetConsoleText(Console().StatusText, L"");
+        Console().StatusText.Clear();
         ::SendMessageW(hwnd, kStopReconnectTimer, 0, 0);
         reconnecting_ = 0;
         ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
@@ -364,6 +358,8 @@ void CVellQorvDlg::OnClose()
 {
     Console().closing = 1;
     ::KillTimer(GetHwnd(), kReconnectTimer);
+    // An attempt under way ends first; what it sends meanwhile is ignored.
+    reconnectWorker_.Join();
     DestroyPages();
     user32_.reset();
     updateLayeredWindow_ = nullptr;
@@ -377,11 +373,13 @@ void CVellQorvDlg::DestroyPages() noexcept
 {
     for (auto& page : pages_)
         if (page) page->SignalStop();
+    // Every thread of every page ends before any page goes: a page's thread
+    // may still send to the main window, which reaches the other pages. The
+    // messages they send meanwhile are delivered (and ignored while closing).
+    for (auto& page : pages_)
+        if (page) page->StopThreads();
     for (int i = 0; i < kPageCount; ++i) {
         if (pages_[i]) {
-            // Each worker ends before its page goes; the messages it sends
-            // meanwhile are delivered (and ignored while closing).
-            pages_[i]->StopWorker();
             if (HWND page = pages_[i]->GetHwnd()) ::SendMessageW(page, WM_CLOSE, 0, 0);
             pages_[i]->DestroyWindow();
         }

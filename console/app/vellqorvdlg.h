@@ -17,6 +17,7 @@
 #include "skin/mybutton.h"
 #include "ui/dialog.h"
 #include "ui/layeredsurface.h"
+#include "ui/thread.h"
 
 class CLogin;
 
@@ -69,14 +70,13 @@ private:
     void OnConnectionBack();
     void ForEachPageWithWindow(void (Cpage::*operation)());
     void StartReconnectWorker();
-    static DWORD WINAPI ReconnectMain(void* self) noexcept;
     void ReconnectOnce() noexcept;
     void DestroyPages() noexcept;
     void PaintMinimized();
 
     bool withLoginPanel_;
-    HICON icon_ = nullptr;
-    HICON smallIcon_ = nullptr;
+    qorv::unique_hicon icon_;
+    qorv::unique_hicon smallIcon_;
     std::array<std::unique_ptr<CMyButton>, kPageCount> pageButtons_;
     CMyButton minimize_;
     CMyButton close_;
@@ -90,6 +90,6 @@ private:
     ui::LayeredSurface::UpdateLayeredWindowFn updateLayeredWindow_ = nullptr;
     std::array<skin::Image, 2 * kPageCount> buttonImages_;
     std::unique_ptr<CLogin> login_;
-    qorv::unique_handle reconnectWorker_;
+    ui::CThread reconnectWorker_;
     unsigned presents_ = 0;
 };

@@ -42,7 +42,7 @@ CLogin::CLogin() : ui::CDialog(kTemplate)
 
 CLogin::~CLogin() noexcept
 {
-    if (worker_) ui::WaitDeliveringSent(worker_.get());
+    worker_.Join();
     DestroyWindow();
 }
 
@@ -339,24 +339,12 @@ void CLogin::PressLogin()
     Wipe(pending_.password);
     pending_.password = password_.GetText();
     pending_.remember = remember_.GetCheck();
-    if (worker_) {
-        ui::WaitDeliveringSent(worker_.get());
-        worker_.reset();
-    }
-    worker_.reset(::CreateThread(nullptr, 0, ConnectMain, this, 0, nullptr));
-    if (!worker_) {
+    if (!worker_.Start([this] { ConnectWorker(); })) {
         busy_ = 0;
         Wipe(pending_.password);
         login_.SetCaption(L"Login");
         Repaint();
     }
-}
-
-DWORD WINAPI CLogin::ConnectMain(void* self) noexcept
-{
-    qorv::com_init com;
-    static_cast<CLogin*>(self)->ConnectWorker();
-    return 0;
 }
 
 void CLogin::ConnectWorker() noexcept
@@ -381,7 +369,7 @@ void CLogin::ConnectWorker() noexcept
         ::PostMessageW(::GetParent(panel), ui::WM_LOGIN_COMPLETE, static_cast<WPARAM>(autoLogin_), 0);
         ::SetEvent(completion_.get());
         busy_ = 0;
-        SetConsoleText(console.StatusText, L"");
+        console.StatusText.Clear();
         ::SendMessageW(panel, WM_CLOSE, 0, 0);
         return;
     }
@@ -389,7 +377,7 @@ void CLogin::ConnectWorker() noexcept
     ::SendMessageW(panel, kRestoreLoginCaption, 0, 0);
     ::SetEvent(completion_.get());
     busy_ = 0;
-    SetConsoleText(console.StatusText, L"");
+    console.StatusText.Clear();
 }
 
 void CLogin::StartupLoginStep()

@@ -16,6 +16,7 @@
 #include "skin/mycheckbox.h"
 #include "skin/myedit.h"
 #include "ui/dialog.h"
+#include "ui/thread.h"
 #include "ui/tooltip.h"
 
 class CLogin : public ui::CDialog {
@@ -84,7 +85,6 @@ private:
     void ShowFormControls(bool remote);
     HWND MainWindow() const noexcept { return ::GetParent(GetHwnd()); }
     void Repaint() const noexcept;
-    static DWORD WINAPI ConnectMain(void* self) noexcept;
     void ConnectWorker() noexcept;
 
     CMyButton minimize_;
@@ -114,6 +114,6 @@ private:
     std::atomic<int32_t> busy_{0};
     int autoLogin_ = 0;
     qorv::unique_handle completion_; // "TimerExit"
-    qorv::unique_handle worker_;
+    ui::CThread worker_; // the connect worker
     Credentials pending_;
 };

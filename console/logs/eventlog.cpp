@@ -31,22 +31,6 @@ std::wstring FitPath(std::wstring path)
     return path;
 }
 
-// What the first byte of `c` is once the profile writer has turned it into
-// the 8-bit code page (closest match allowed, as the writer does); 0 when it
-// becomes more than one byte or nothing.
-// The latest-event texts are read by the window thread without a lock. A text
-// written only while empty gets its first unit last, so a reader finds it
-// either empty or whole.
-void PublishIfEmpty(wchar_t (&buffer)[kTextUnits], const std::wstring& text) noexcept
-{
-    if (buffer[0] != L'\0' || text.empty()) return;
-    const size_t n = text.size() < kTextUnits - 1 ? text.size() : kTextUnits - 1;
-    for (size_t i = 1; i < n; ++i) buffer[i] = text[i];
-    buffer[n] = L'\0';
-    std::atomic_thread_fence(std::memory_order_release);
-    reinterpret_cast<volatile wchar_t&>(buffer[0]) = text[0];
-}
-
 // One lock for every log write of the process: the temperature and fan
 // workers may write to the same hourly file at the same moment.
 std::mutex& WriteLock()
@@ -113,7 +97,7 @@ std::wstring SafeLogKey(const std::wstring& key)
 void NoteTempAlarm(const std::wstring& stamp) noexcept
 {
     try {
-        PublishIfEmpty(Console().TempAlarmText, L"Temperature Abnormal " + stamp);
+        Console().TempAlarmText.SetIfEmpty((L"Temperature Abnormal " + stamp).c_str());
     } catch (...) {
         // Out of memory: the event goes unnoted, the poll goes on.
     }
@@ -122,7 +106,7 @@ void NoteTempAlarm(const std::wstring& stamp) noexcept
 void NoteFanAlarm(const std::wstring& stamp) noexcept
 {
     try {
-        PublishIfEmpty(Console().FanAlarmText, L"FanSpeed Abnormal " + stamp);
+        Console().FanAlarmText.SetIfEmpty((L"FanSpeed Abnormal " + stamp).c_str());
     } catch (...) {
     }
 }
@@ -130,14 +114,14 @@ void NoteFanAlarm(const std::wstring& stamp) noexcept
 void NoteWdtStart(const std::wstring& stamp) noexcept
 {
     try {
-        SetConsoleText(Console().WdtStartText, (L"WTD Start Work AT " + stamp).c_str());
+        Console().WdtStartText.Set((L"WTD Start Work AT " + stamp).c_str());
     } catch (...) {
     }
 }
 
 void ClearTempAlarm() noexcept
 {
-    SetConsoleText(Console().TempAlarmText, L"");
+    Console().TempAlarmText.Clear();
 }
 
 } // namespace eventlog

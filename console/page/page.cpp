@@ -10,8 +10,15 @@
 
 namespace {
 
-// Asks the page's own thread to stop timer 100.
+// Other threads ask the page's own thread to start (wParam: the period) or
+// stop timer 100.
+constexpr UINT kStartWorkTimer = WM_APP + 49;
 constexpr UINT kStopWorkTimer = WM_APP + 50;
+
+bool OnWindowThread(HWND hwnd) noexcept
+{
+    return ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId();
+}
 
 // The page events are named in creation order: Timer0 and Timer1 for the
 // first page created, Timer2 and Timer3 for the next, and so on.
@@ -37,7 +44,8 @@ Cpage::Cpage() : ui::CDialog(kTemplate)
 
 Cpage::~Cpage() noexcept
 {
-    StopWorker();
+    // PageObject has joined every thread already; this finds nothing to wait for.
+    StopThreads();
     DestroyWindow();
 }
 
@@ -52,19 +60,19 @@ void Cpage::SignalStop() noexcept
     if (stopEvent_) ::SetEvent(stopEvent_.get());
 }
 
-void Cpage::StopWorker() noexcept
+void Cpage::StopThreads() noexcept
 {
+    stopping_ = 1;
     SignalStop();
-    if (worker_) {
-        // The worker may be sending us a repaint request right now.
-        ui::WaitDeliveringSent(worker_.get());
-        worker_.reset();
-    }
+    // The threads may be sending us messages right now; the joins deliver them.
+    worker_.Join();
+    tasks_.JoinAll();
 }
 
-bool Cpage::WorkerRunning() const noexcept
+bool Cpage::StartTask(std::function<void()> body)
 {
-    return worker_ && ::WaitForSingleObject(worker_.get(), 0) == WAIT_TIMEOUT;
+    if (stopping_) return false;
+    return tasks_.Start(std::move(body));
 }
 
 void Cpage::PaintPage()
@@ -100,6 +108,7 @@ void Cpage::OnClose()
 
 void Cpage::OnDestroy()
 {
+    workTimerPeriod_ = 0; // the window's timers go with it
     tooltip_.Destroy();
 }
 
@@ -124,8 +133,11 @@ INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         }
         OnTimer(wParam);
         return TRUE;
+    case kStartWorkTimer:
+        SetWorkTimer(static_cast<UINT>(wParam));
+        return TRUE;
     case kStopWorkTimer:
-        ::KillTimer(GetHwnd(), kWorkTimer);
+        KillWorkTimer();
         return TRUE;
     case WM_LBUTTONDOWN:
         if (mainWindow_) DragWindow(mainWindow_);
@@ -137,18 +149,9 @@ INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
 
 bool Cpage::StartWorker()
 {
-    if (worker_) return false;
+    if (worker_.Started() || stopping_) return false;
     exitFlag_ = 0;
-    worker_.reset(::CreateThread(nullptr, 0, WorkerMain, this, 0, nullptr));
-    return static_cast<bool>(worker_);
-}
-
-DWORD WINAPI Cpage::WorkerMain(void* self) noexcept
-{
-    // Firmware calls are made from the multithreaded apartment.
-    qorv::com_init com;
-    static_cast<Cpage*>(self)->WorkerLoop();
-    return 0;
+    return worker_.Start([this] { WorkerLoop(); });
 }
 
 void Cpage::WorkerLoop() noexcept
@@ -192,14 +195,42 @@ void Cpage::OnWorkTimer()
     ::SetEvent(workEvent_.get());
 }
 
+void Cpage::SetWorkTimer(UINT periodMs) noexcept
+{
+    HWND page = GetHwnd();
+    if (!page || stopping_) return;
+    if (::SetTimer(page, kWorkTimer, periodMs, nullptr)) workTimerPeriod_ = periodMs;
+}
+
+void Cpage::KillWorkTimer() noexcept
+{
+    if (HWND page = GetHwnd()) ::KillTimer(page, kWorkTimer);
+    workTimerPeriod_ = 0;
+}
+
+void Cpage::StartWorkTimer(UINT periodMs) noexcept
+{
+    HWND page = GetHwnd();
+    if (!page || stopping_) return;
+    if (OnWindowThread(page))
+        SetWorkTimer(periodMs);
+    else
+        ::SendMessageW(page, kStartWorkTimer, periodMs, 0);
+}
+
 void Cpage::StopWorkTimer() noexcept
 {
-    if (HWND page = GetHwnd()) ::SendMessageW(page, kStopWorkTimer, 0, 0);
+    HWND page = GetHwnd();
+    if (!page) return;
+    if (OnWindowThread(page))
+        KillWorkTimer();
+    else
+        ::SendMessageW(page, kStopWorkTimer, 0, 0);
 }
 
 void Cpage::ReportConnectionLost()
 {
-    SetConsoleText(Console().StatusText, L"Server is OFF Line");
+    Console().StatusText.Set(L"Server is OFF Line");
     StopWorkTimer();
     if (mainWindow_) ::SendMessageW(mainWindow_, ui::WM_CONNECTION_LOST, 0, 0);
 }

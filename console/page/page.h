@@ -9,14 +9,19 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include <qorv/unique_handle.h>
 #include "app/console_state.h"
 #include "skin/images.h"
 #include "ui/dialog.h"
+#include "ui/thread.h"
 #include "ui/tooltip.h"
 #include "wmiaccess/records.h"
 
+// A page object exists only as a PageObject (see below), whose destructor
+// joins the page's threads before any part of the page is destroyed.
 class Cpage : public ui::CDialog {
 public:
     static constexpr UINT kTemplate = 111;
@@ -43,14 +48,20 @@ public:
     bool CreatePage(HWND mainWindow);
     // Asks the worker to end after the round it is in, if any.
     void SignalStop() noexcept;
-    // Signals the stop event and waits until the worker has ended, delivering
-    // the messages it sends meanwhile. Safe to call more than once.
-    void StopWorker() noexcept;
+    // Signals the stop event, lets no new thread or timer 100 start, and waits
+    // until the worker and every short-lived thread of the page have ended,
+    // delivering the messages they send meanwhile. Safe to call more than once.
+    void StopThreads() noexcept;
+    bool Stopping() const noexcept { return stopping_ != 0; }
 
     // Numbers of the page's "Timer%d" events (stop, work).
     int StopEventNumber() const noexcept { return stopNumber_; }
     int WorkEventNumber() const noexcept { return workNumber_; }
-    bool WorkerRunning() const noexcept;
+    bool WorkerRunning() const noexcept { return worker_.Running(); }
+    // Short-lived threads started and not yet joined.
+    size_t TaskCount() const noexcept { return tasks_.Size(); }
+    // The period of window timer 100 while it runs, else 0.
+    UINT WorkTimerPeriod() const noexcept { return workTimerPeriod_; }
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -69,12 +80,20 @@ protected:
     // Window timer 100: by default one round of work per tick.
     virtual void OnWorkTimer();
 
+    // Starts a short-lived thread owned by the page (joined at the latest by
+    // StopThreads). Window thread only. False while stopping, or when the
+    // thread could not be made.
+    bool StartTask(std::function<void()> body);
+
     // Runs `call` while holding the console-wide firmware lock.
     uint8_t Locked(const std::function<uint8_t()>& call);
     // The page's report of a lost connection from its worker: status line,
     // timer 100 stopped, the main window told.
     void ReportConnectionLost();
-    // Stops timer 100 from any thread (timers belong to the window's thread).
+    // Start (or restart) and stop timer 100 from any thread: a timer belongs to
+    // its window's thread, so another thread asks that one. Starting does
+    // nothing once the page is stopping.
+    void StartWorkTimer(UINT periodMs) noexcept;
     void StopWorkTimer() noexcept;
     static bool IsConnectionLoss(uint8_t code) noexcept { return code == 8 || code == 17; }
 
@@ -89,17 +108,47 @@ protected:
     WMIACCESS::ObjectInfo infos_[kMaxObjects] = {};
     WMIACCESS::ValuePack values_[kMaxObjects] = {};
     ui::CToolTip tooltip_;
-    qorv::unique_handle worker_;
     qorv::unique_handle stopEvent_;
     qorv::unique_handle workEvent_;
     qorv::unique_handle firmwareLock_;
     std::atomic<int32_t> exitFlag_{0};
 
 private:
-    static DWORD WINAPI WorkerMain(void* self) noexcept;
+    // Implemented only by PageObject, so that no other page object can exist.
+    virtual void Sealed() noexcept = 0;
     void WorkerLoop() noexcept;
+    void SetWorkTimer(UINT periodMs) noexcept;
+    void KillWorkTimer() noexcept;
 
+    ui::CThread worker_;
+    ui::CThreadGroup tasks_;
+    std::atomic<int32_t> stopping_{0};
+    std::atomic<UINT> workTimerPeriod_{0};
     HWND mainWindow_ = nullptr;
     int stopNumber_ = -1;
     int workNumber_ = -1;
 };
+
+// A page as the console makes it. Its destructor runs first, while every part
+// of the page exists: it joins the page's threads and destroys its window, so
+// no worker runs a page's code, and no window message reaches it, once any of
+// the page's own destructors has begun.
+template <class P>
+class PageObject final : public P {
+public:
+    using P::P;
+    ~PageObject() noexcept override
+    {
+        this->StopThreads();
+        this->DestroyWindow();
+    }
+
+private:
+    void Sealed() noexcept override {}
+};
+
+template <class P, class... Args>
+std::unique_ptr<P> MakePage(Args&&... args)
+{
+    return std::make_unique<PageObject<P>>(std::forward<Args>(args)...);
+}

@@ -19,11 +19,6 @@ RECT AtSize(int x, int y, int width, int height)
 
 } // namespace
 
-CBeepPage::~CBeepPage() noexcept
-{
-    StopWorker();
-}
-
 long CBeepPage::OptionBits(bool autoSetting, bool remote, bool record, bool beep) noexcept
 {
     return (autoSetting ? settings::kOptionAutoLogin : 0) + (remote ? settings::kOptionRemote : 0) +
@@ -181,7 +176,7 @@ void CBeepPage::DoRound()
         return code;
     });
     if (!IsConnectionLoss(result)) return;
-    SetConsoleText(Console().StatusText, L"Server is OFF Line");
+    Console().StatusText.Set(L"Server is OFF Line");
     if (HWND hwnd = GetHwnd()) ::InvalidateRect(hwnd, nullptr, FALSE);
     if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
     StopWorkTimer();

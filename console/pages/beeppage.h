@@ -16,8 +16,6 @@ public:
     static constexpr UINT kRecordId = 1505;
     static constexpr UINT kBeepPeriodMs = 1000;
 
-    ~CBeepPage() noexcept override;
-
     void PaintPage() override;
     LRESULT OnCheckBox(UINT id, int checked) override;
     void SaveSettings() override;

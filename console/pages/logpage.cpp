@@ -36,15 +36,12 @@ void CLogPage::PaintPage()
     Gdiplus::SolidBrush red{Gdiplus::Color(kEventColour)};
 
     ConsoleState& console = Console();
-    const wchar_t* const events[] = {console.TempAlarmText, console.FanAlarmText, console.WdtStartText};
+    const SharedText* const events[] = {&console.TempAlarmText, &console.FanAlarmText, &console.WdtStartText};
     float y = kFirstEventY;
-    for (const wchar_t* event : events) {
-        // The page workers write these texts while we draw; draw a copy, cut
-        // to the buffer's size.
+    for (const SharedText* event : events) {
+        // The page workers write these texts while we draw; draw a copy.
         wchar_t text[kTextUnits];
-        const size_t n = ::wcsnlen(event, kTextUnits - 1);
-        std::wmemcpy(text, event, n);
-        text[n] = L'\0';
+        event->CopyTo(text);
         if (text[0] == L'\0') continue;
         g->DrawString(text, -1, &font, Gdiplus::PointF(kFirstEventX, y), &red);
         y += kEventSpacing;

@@ -73,7 +73,9 @@ BOOL CMyCheckBox::Create(const wchar_t* caption, DWORD style, const RECT& rect, 
 
 void CMyCheckBox::SetCheck(int checked) noexcept
 {
-    checked_ = checked ? 1 : 0;
+    // Kept as given: a page that loads a state of 2 saves 2 back. A click
+    // makes it 0 or 1.
+    checked_ = checked;
     PickImage();
 }
 
@@ -93,7 +95,7 @@ void CMyCheckBox::ShowImage(bool pointerOver) noexcept
 void CMyCheckBox::OnClicked()
 {
     // A radio choice is set by its parent, which knows the whole group.
-    if (!radio_) SetCheck(!checked_);
+    if (!radio_) SetCheck(checked_ ? 0 : 1);
     if (hwnd_) ::SendMessageW(::GetParent(hwnd_), ui::WM_CHECKBOX_CLICK, id_, checked_);
 }
 

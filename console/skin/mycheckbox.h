@@ -30,6 +30,7 @@ public:
     BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int dialogFlag);
 
     // Sets the state and picks the image; no notification, no repaint request.
+    // Any non-zero state shows as checked and is kept as given.
     void SetCheck(int checked) noexcept;
     int GetCheck() const noexcept { return checked_; }
     bool IsRadio() const noexcept { return radio_; }

@@ -29,6 +29,8 @@ bool CSkinnedControl::Attach(HWND hwnd) noexcept
         ::DestroyWindow(hwnd);
         return false;
     }
+    // Marks the window as one of ours for the repaint broadcast.
+    ::SetPropW(hwnd, ui::kControlProperty, reinterpret_cast<HANDLE>(this));
     hwnd_ = hwnd;
     return true;
 }
@@ -71,6 +73,7 @@ LRESULT CALLBACK CSkinnedControl::SubclassProc(HWND hwnd, UINT message, WPARAM w
     auto* control = reinterpret_cast<CSkinnedControl*>(self);
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
+        ::RemovePropW(hwnd, ui::kControlProperty);
         if (control->hwnd_ == hwnd) control->hwnd_ = nullptr;
         return ::DefSubclassProc(hwnd, message, wParam, lParam);
     }

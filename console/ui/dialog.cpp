@@ -2,10 +2,12 @@
 
 #include <windowsx.h>
 
+#include "ui/messages.h"
+
 namespace ui {
 
 namespace {
-constexpr wchar_t kThisProperty[] = L"VellQorv.CDialog";
+constexpr const wchar_t* kThisProperty = kDialogProperty;
 }
 
 CDialog::~CDialog() noexcept

@@ -39,7 +39,7 @@ protected:
     {
         dlg = std::make_unique<CVellQorvDlg>(true);
         for (int i = 0; i < kPageCount; ++i) {
-            auto page = std::make_unique<ProbePage>(i, 0);
+            auto page = MakePage<ProbePage>(i, 0);
             if (pages) pages->push_back(page.get());
             dlg->ReplacePage(i, std::move(page));
         }
@@ -162,7 +162,7 @@ TEST_F(LoginTest, FailuresShowTheirMessageAndLeaveThePanelAsItWas)
         EXPECT_EQ(c.remote, Wmi().IsRemote()) << "the mode stays as it was";
         if (c.remote) {
             EXPECT_EQ(c.host, Panel().IpField().GetText()) << "the fields keep their contents";
-            EXPECT_STREQ(L"", Console().StatusText);
+            EXPECT_EQ(L"", Console().StatusText.Get());
         }
         ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
     }

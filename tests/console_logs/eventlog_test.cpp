@@ -529,38 +529,38 @@ TEST(LatestEvents, AlarmTextsKeepTheFirstEventAndTheWatchdogTheLast)
     ConsoleState& console = Console();
     struct Case {
         void (*note)(const std::wstring&) noexcept;
-        wchar_t* text;
+        SharedText* text;
         const wchar_t* first;
         const wchar_t* afterSecond;
     } const cases[] = {
-        {eventlog::NoteTempAlarm, console.TempAlarmText, L"Temperature Abnormal 14:03:22 Sun,Dec 13,2026",
+        {eventlog::NoteTempAlarm, &console.TempAlarmText, L"Temperature Abnormal 14:03:22 Sun,Dec 13,2026",
          L"Temperature Abnormal 14:03:22 Sun,Dec 13,2026"},
-        {eventlog::NoteFanAlarm, console.FanAlarmText, L"FanSpeed Abnormal 14:03:22 Sun,Dec 13,2026",
+        {eventlog::NoteFanAlarm, &console.FanAlarmText, L"FanSpeed Abnormal 14:03:22 Sun,Dec 13,2026",
          L"FanSpeed Abnormal 14:03:22 Sun,Dec 13,2026"},
-        {eventlog::NoteWdtStart, console.WdtStartText, L"WTD Start Work AT 14:03:22 Sun,Dec 13,2026",
+        {eventlog::NoteWdtStart, &console.WdtStartText, L"WTD Start Work AT 14:03:22 Sun,Dec 13,2026",
          L"WTD Start Work AT 15:10:00 Sun,Dec 13,2026"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.first));
-        c.text[0] = L'\0';
+        c.text->Clear();
         c.note(L"14:03:22 Sun,Dec 13,2026");
-        EXPECT_STREQ(c.first, c.text);
+        EXPECT_EQ(c.first, c.text->Get());
         c.note(L"15:10:00 Sun,Dec 13,2026");
-        EXPECT_STREQ(c.afterSecond, c.text);
-        c.text[0] = L'\0';
+        EXPECT_EQ(c.afterSecond, c.text->Get());
+        c.text->Clear();
     }
 
     eventlog::NoteTempAlarm(L"14:03:22 Sun,Dec 13,2026");
     eventlog::ClearTempAlarm();
-    EXPECT_STREQ(L"", console.TempAlarmText);
+    EXPECT_EQ(L"", console.TempAlarmText.Get());
     eventlog::NoteTempAlarm(L"16:00:00 Sun,Dec 13,2026");
-    EXPECT_STREQ(L"Temperature Abnormal 16:00:00 Sun,Dec 13,2026", console.TempAlarmText);
-    console.TempAlarmText[0] = L'\0';
+    EXPECT_EQ(L"Temperature Abnormal 16:00:00 Sun,Dec 13,2026", console.TempAlarmText.Get());
+    console.TempAlarmText.Clear();
 
     // A text cut to its buffer stays terminated.
     eventlog::NoteWdtStart(std::wstring(400, L'9'));
-    EXPECT_EQ(kTextUnits - 1, std::wcslen(console.WdtStartText));
-    console.WdtStartText[0] = L'\0';
+    EXPECT_EQ(kTextUnits - 1, console.WdtStartText.Get().size());
+    console.WdtStartText.Clear();
 }
 
 } // namespace

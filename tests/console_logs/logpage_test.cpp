@@ -51,9 +51,9 @@ protected:
     static void ClearTexts()
     {
         ConsoleState& c = Console();
-        SetConsoleText(c.TempAlarmText, L"");
-        SetConsoleText(c.FanAlarmText, L"");
-        SetConsoleText(c.WdtStartText, L"");
+        c.TempAlarmText.Set(L"");
+        c.FanAlarmText.Set(L"");
+        c.WdtStartText.Set(L"");
     }
 
     // The page painted onto a transparent surface, saved as <name>.png.
@@ -113,7 +113,7 @@ protected:
 
     skin::GdiplusSession gdiplus_;
     std::wstring shots_;
-    CLogPage page_;
+    PageObject<CLogPage> page_;
 };
 
 TEST_F(LogPageTest, TextsThatAreSetAreDrawnInRedFromTheTopDown)
@@ -136,9 +136,9 @@ TEST_F(LogPageTest, TextsThatAreSetAreDrawnInRedFromTheTopDown)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
         ConsoleState& console = Console();
-        SetConsoleText(console.TempAlarmText, c.temp);
-        SetConsoleText(console.FanAlarmText, c.fan);
-        SetConsoleText(console.WdtStartText, c.wdt);
+        console.TempAlarmText.Set(c.temp);
+        console.FanAlarmText.Set(c.fan);
+        console.WdtStartText.Set(c.wdt);
         drawn.push_back(Render(page_, std::wstring(L"event_list_") + c.name));
         const ui::LayeredSurface& s = *drawn.back();
 
@@ -190,9 +190,9 @@ TEST_F(LogPageTest, TheWindowLoadsTheIcon)
     HWND parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 700, 500, nullptr, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(nullptr, parent);
-    SetConsoleText(Console().WdtStartText, kWdtText);
+    Console().WdtStartText.Set(kWdtText);
     {
-        CLogPage page;
+        PageObject<CLogPage> page;
         page.SetTitle(L"Event List");
         ASSERT_TRUE(page.CreatePage(parent));
         ASSERT_NE(nullptr, page.GetHwnd());
@@ -218,7 +218,7 @@ TEST_F(LogPageTest, TheWindowLoadsTheIcon)
 TEST_F(LogPageTest, WithoutACurrentSurfaceNothingIsDrawn)
 {
     page_.LoadImages();
-    SetConsoleText(Console().TempAlarmText, kTempText);
+    Console().TempAlarmText.Set(kTempText);
     ASSERT_EQ(nullptr, skin::CurrentSurface());
     page_.PaintPage(); // must neither draw anywhere nor fail
     // And the page still draws once a surface is current again.
@@ -235,9 +235,9 @@ TEST_F(LogPageTest, PictureOverTheBackground)
     skin::Image background = skin::LoadPng(129);
     ASSERT_TRUE(background);
     ConsoleState& console = Console();
-    SetConsoleText(console.TempAlarmText, kTempText);
-    SetConsoleText(console.FanAlarmText, kFanText);
-    SetConsoleText(console.WdtStartText, kWdtText);
+    console.TempAlarmText.Set(kTempText);
+    console.FanAlarmText.Set(kFanText);
+    console.WdtStartText.Set(kWdtText);
     ui::LayeredSurface surface(skin::Width(background.get()), skin::Height(background.get()));
     ASSERT_TRUE(surface.ok());
     {

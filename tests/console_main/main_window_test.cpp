@@ -38,7 +38,6 @@ public:
 // driven as fast as the test can signal it.
 class BusyPage : public Cpage {
 public:
-    ~BusyPage() noexcept override { StopWorker(); }
     std::atomic<int> rounds{0};
 
 protected:
@@ -69,7 +68,7 @@ protected:
     {
         dlg = std::make_unique<CVellQorvDlg>(false);
         for (int i = 0; i < kPageCount; ++i)
-            dlg->ReplacePage(i, std::make_unique<ProbePage>(i, (offered >> i) & 1 ? 0 : 1, &reconnected));
+            dlg->ReplacePage(i, MakePage<ProbePage>(i, (offered >> i) & 1 ? 0 : 1, &reconnected));
         Open();
     }
     void Open()
@@ -215,6 +214,8 @@ TEST_F(MainWindowTest, ALoginWithNoPageOfferedLeavesAnEmptyBar)
 
 TEST_F(MainWindowTest, TheConsolesOwnPagesOfferAllButVoltage)
 {
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
     dlg = std::make_unique<CVellQorvDlg>(false);
     Open();
     LogIn();
@@ -244,7 +245,7 @@ TEST_F(MainWindowTest, ProbesAskTheBoard)
     Wmi().SetRemote(false);
     ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
     dlg = std::make_unique<CVellQorvDlg>(false);
-    for (int i : {0, 1}) dlg->ReplacePage(i, std::make_unique<BoardProbePage>());
+    for (int i : {0, 1}) dlg->ReplacePage(i, MakePage<BoardProbePage>());
     Open();
     LogIn();
     EXPECT_FALSE(dlg->OfferedMask() & 1u) << "no temperature sensors on this board";
@@ -318,7 +319,7 @@ TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
 
     MakeWindow(Mask({0, 1, 8}));
     LogIn();
-    SetConsoleText(Console().StatusText, L"Server is OFF Line");
+    Console().StatusText.Set(L"Server is OFF Line");
     auto after = Composed();
     Shot(*after, L"after_login");
     EXPECT_STREQ(L"Local(127.0.0.1)", dlg->ServerText());
@@ -334,7 +335,7 @@ TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
               100);
     // Fully opaque wherever the background is.
     EXPECT_EQ(0xFFu, after->Pixel(283, 250) >> 24);
-    SetConsoleText(Console().StatusText, L"");
+    Console().StatusText.Clear();
 }
 
 TEST_F(MainWindowTest, AMissingImageDrawsNothing)
@@ -348,12 +349,12 @@ TEST_F(MainWindowTest, AMissingImageDrawsNothing)
         void UseMissingIcon() { images_[0] = skin::LoadPng(147); }
         bool HasIcon() const { return images_[0] != nullptr; }
     };
-    auto page = std::make_unique<IconPage>(0, 0, nullptr);
+    auto page = MakePage<IconPage>(0, 0, nullptr);
     page->UseMissingIcon();
     EXPECT_FALSE(page->HasIcon());
     dlg = std::make_unique<CVellQorvDlg>(false);
     dlg->ReplacePage(0, std::move(page));
-    for (int i = 1; i < kPageCount; ++i) dlg->ReplacePage(i, std::make_unique<ProbePage>(i, 1, nullptr));
+    for (int i = 1; i < kPageCount; ++i) dlg->ReplacePage(i, MakePage<ProbePage>(i, 1, nullptr));
     Open();
     LogIn();
     auto missing = Composed();
@@ -402,7 +403,7 @@ TEST_F(MainWindowTest, ALostConnectionIsReopenedAndEveryOfferedPageHearsOfIt)
     ui::PumpFor(100);
     ASSERT_FALSE(dlg->Reconnecting());
     EXPECT_TRUE(Wmi().IsConnected());
-    EXPECT_STREQ(L"", Console().StatusText);
+    EXPECT_EQ(L"", Console().StatusText.Get());
     EXPECT_EQ((std::vector<int>{8, 6, 1, 0}), reconnected) << "from page 9 down to page 0, offered pages only";
 }
 
@@ -430,7 +431,7 @@ TEST_F(MainWindowTest, ClosingWhileWorkersSendRepaintsEndsEveryWorker)
         dlg = std::make_unique<CVellQorvDlg>(false);
         std::vector<BusyPage*> busy;
         for (int i = 0; i < kPageCount; ++i) {
-            auto page = std::make_unique<BusyPage>();
+            auto page = MakePage<BusyPage>();
             busy.push_back(page.get());
             dlg->ReplacePage(i, std::move(page));
         }

@@ -49,7 +49,6 @@ private:
 // lock, and the test can make a round report a lost connection.
 class PollingPage : public Cpage {
 public:
-    ~PollingPage() noexcept override { StopWorker(); }
     std::atomic<int> rounds{0};
     std::atomic<int> lockHeldInRound{0};
     std::atomic<bool> loseConnection{false};
@@ -90,7 +89,7 @@ protected:
 
 TEST_F(PageBaseTest, TimerTicksDriveRoundsUnderTheFirmwareLockAndRepaintWhileVisible)
 {
-    PollingPage page;
+    PageObject<PollingPage> page;
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     ui::PumpFor(400);
     EXPECT_GE(page.rounds.load(), 3);
@@ -110,19 +109,19 @@ TEST_F(PageBaseTest, TimerTicksDriveRoundsUnderTheFirmwareLockAndRepaintWhileVis
 
 TEST_F(PageBaseTest, ALostConnectionStopsTheTimerAndTellsTheMainWindow)
 {
-    PollingPage page;
+    PageObject<PollingPage> page;
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     page.loseConnection = true;
     ui::PumpFor(300);
     EXPECT_EQ(1, main.lost.load()) << "reported once: timer 100 stopped after the first loss";
     EXPECT_EQ(1, page.rounds.load());
-    EXPECT_STREQ(L"Server is OFF Line", Console().StatusText);
-    SetConsoleText(Console().StatusText, L"");
+    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
+    Console().StatusText.Clear();
 }
 
 TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
 {
-    PollingPage page;
+    PageObject<PollingPage> page;
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     ::ResetEvent(page.roundGate);
     ASSERT_TRUE([&] {
@@ -133,14 +132,14 @@ TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
     EXPECT_EQ(nullptr, page.GetHwnd());
     EXPECT_TRUE(page.WorkerRunning()) << "still in its round";
     ::SetEvent(page.roundGate);
-    page.StopWorker();
+    page.StopThreads();
     EXPECT_FALSE(page.WorkerRunning());
     EXPECT_EQ(1, page.rounds.load()) << "finished the round it was in and started no other";
 }
 
 TEST_F(PageBaseTest, APageThatOverridesNothingIsOfferedAndDrawsItsTitle)
 {
-    Cpage page;
+    PageObject<Cpage> page;
     EXPECT_EQ(0, page.PageProbe(4));
     page.SaveSettings();
     page.LoadSettings();

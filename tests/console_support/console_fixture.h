@@ -51,8 +51,8 @@ protected:
             if (connectDelayMs) ::Sleep(connectDelayMs);
             return boardsim::CreateLocator(model, locator);
         });
-        Console().wmi->SetStatusLine(Console().StatusText);
-        SetConsoleText(Console().StatusText, L"");
+        Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
+        Console().StatusText.Clear();
         Console().AlarmState = 0;
         Console().RecordHwmInfo = 0;
         Console().closing = 0;

@@ -75,20 +75,20 @@ TEST_F(BoardTest, ConnectReportsEachStage)
 TEST_F(BoardTest, FailureFromTheSecurityStageOnReleasesEverythingAndClearsTheStatusLine)
 {
     Script(L"fault GetObject:ZERK_ACPI 0x80004005");
-    wchar_t status[260] = L"Server is OFF Line";
-    wmi.SetStatusLine(status);
+    std::wstring status = L"Server is OFF Line";
+    wmi.SetStatusLine([&status](const wchar_t* text) { status = text; });
     EXPECT_EQ(Result::FirmwareClassFailed, ConnectRemote());
-    EXPECT_STREQ(L"", status);
+    EXPECT_EQ(L"", status);
     EXPECT_EQ(0, boardsim::LiveObjects());
 }
 
 TEST_F(BoardTest, FailureAtTheNamespaceStageKeepsTheStatusLine)
 {
     Script(L"fault ConnectServer:root\\wmi 0x80070005");
-    wchar_t status[260] = L"Server is OFF Line";
-    wmi.SetStatusLine(status);
+    std::wstring status = L"Server is OFF Line";
+    wmi.SetStatusLine([&status](const wchar_t* text) { status = text; });
     EXPECT_EQ(Result::AccessDenied, ConnectLocal());
-    EXPECT_STREQ(L"Server is OFF Line", status);
+    EXPECT_EQ(L"Server is OFF Line", status);
 }
 
 TEST_F(BoardTest, RemoteAddressCheckRefusesBeforeAnyTraffic)

@@ -427,7 +427,9 @@ void MeasureSteps(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Imag
         }
         const LONGLONG t3 = Now();
         skin::DrawTextAt(*g, dlg.ServerText(), L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
-        skin::DrawTextAt(*g, Console().StatusText, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
+        wchar_t status[kTextUnits];
+        Console().StatusText.CopyTo(status);
+        skin::DrawTextAt(*g, status, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
         skin::DrawTextAt(*g, dlg.VersionText(), L"Arial", 16.0f, Gdiplus::FontStyleBoldItalic, kVersionColour,
                          190.0f, static_cast<float>(height - 41));
         const LONGLONG t4 = Now();
@@ -482,7 +484,8 @@ void MeasurePieces(CVellQorvDlg& dlg, int n, int width, int height)
     Gdiplus::Graphics g(kept.Bitmap());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     CMyButton* button = dlg.PageButton(kEventListPage);
-    const wchar_t* eventLine = Console().TempAlarmText;
+    const std::wstring eventText = Console().TempAlarmText.Get();
+    const wchar_t* eventLine = eventText.c_str();
 
     std::printf("\n3. Pieces, each onto an existing surface (%d runs)\n", n);
     PrintRow("DIB section + memory DC made and released (no GDI+)", Time(n, [&] {
@@ -630,8 +633,8 @@ int MeasureAll(CVellQorvDlg& dlg, const Options& options)
         if (::IsWindowVisible(child)) ++children;
     std::printf("Main window %dx%d, offered pages 0x%03x, %d visible children, Event List page visible\n", width,
                 height, dlg.OfferedMask(), children);
-    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", Console().TempAlarmText, Console().FanAlarmText,
-                Console().WdtStartText);
+    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", Console().TempAlarmText.Get().c_str(),
+                Console().FanAlarmText.Get().c_str(), Console().WdtStartText.Get().c_str());
 
     // A picture of what is measured, for a person to look at.
     {
@@ -692,8 +695,8 @@ int Run(const Options& options)
     }
     Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
         [board](IWbemLocator** locator) { return boardsim::CreateLocator(board, locator); });
-    Console().wmi->SetStatusLine(Console().StatusText);
-    SetConsoleText(Console().StatusText, L"");
+    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
+    Console().StatusText.Clear();
     Wmi().SetRemote(false);
     if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
         std::printf("could not connect to the simulated board\n");

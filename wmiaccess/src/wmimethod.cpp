@@ -274,7 +274,7 @@ uint8_t CWmiMethod::Open(const std::wstring& server)
         CWmiMethod& self;
         ~Settle()
         {
-            if (self.statusText_) self.statusText_[0] = L'\0';
+            if (self.statusLine_) self.statusLine_(L"");
             if (!self.connected_) {
                 self.firmwareClass_.reset();
                 self.firmwareServices_.reset();

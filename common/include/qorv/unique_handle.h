@@ -61,6 +61,7 @@ struct free_library { void operator()(HMODULE h) const noexcept { ::FreeLibrary(
 struct close_socket { void operator()(SOCKET s) const noexcept { ::closesocket(s); } };
 struct delete_dc { void operator()(HDC h) const noexcept { ::DeleteDC(h); } };
 struct delete_object { void operator()(HGDIOBJ h) const noexcept { ::DeleteObject(h); } };
+struct destroy_icon { void operator()(HICON h) const noexcept { ::DestroyIcon(h); } };
 template <typename T>
 struct null_value { static T value() noexcept { return nullptr; } };
 struct invalid_handle_value { static HANDLE value() noexcept { return INVALID_HANDLE_VALUE; } };
@@ -76,5 +77,6 @@ using unique_hmodule = unique_any<HMODULE, detail::free_library, detail::null_va
 using unique_socket = unique_any<SOCKET, detail::close_socket, detail::invalid_socket_value>;
 using unique_hdc = unique_any<HDC, detail::delete_dc, detail::null_value<HDC>>;
 using unique_hgdiobj = unique_any<HGDIOBJ, detail::delete_object, detail::null_value<HGDIOBJ>>;
+using unique_hicon = unique_any<HICON, detail::destroy_icon, detail::null_value<HICON>>;
 
 } // namespace qorv

@@ -83,8 +83,9 @@ public:
     // The kept password of the connection; the console's settings page
     // stores it enciphered. Wiped at Exit.
     const std::wstring& Password() const noexcept { return password_; }
-    // The console's status line; Connect clears it once past the namespace stage.
-    void SetStatusLine(wchar_t* statusText) noexcept { statusText_ = statusText; }
+    // Writes the console's status line; Connect clears it once past the
+    // namespace stage. Called on the connecting thread.
+    void SetStatusLine(std::function<void(const wchar_t* text)> writer) { statusLine_ = std::move(writer); }
 
 private:
     uint8_t Lost(HRESULT hr, uint8_t code) noexcept;
@@ -115,7 +116,7 @@ private:
     qorv::com_ptr<IWbemServices> systemServices_;
     qorv::com_ptr<IWbemClassObject> firmwareClass_;
 
-    wchar_t* statusText_ = nullptr;
+    std::function<void(const wchar_t* text)> statusLine_;
 };
 
 } // namespace WMIACCESS
