@@ -170,6 +170,7 @@ void Cpage::WorkerLoop() noexcept
             HWND page = GetHwnd();
             if (RepaintAfterRound() && page && ::IsWindowVisible(page) && mainWindow_)
                 ::SendMessageW(mainWindow_, ui::WM_REPAINT, 0, 0);
+            ++roundsDone_;
         } else {
             break;
         }

@@ -60,6 +60,8 @@ public:
     bool WorkerRunning() const noexcept { return worker_.Running(); }
     // Short-lived threads started and not yet joined.
     size_t TaskCount() const noexcept { return tasks_.Size(); }
+    // Rounds of work the worker has finished (its repaint request included).
+    unsigned RoundsDone() const noexcept { return roundsDone_; }
     // The period of window timer 100 while it runs, else 0.
     UINT WorkTimerPeriod() const noexcept { return workTimerPeriod_; }
 
@@ -124,6 +126,7 @@ private:
     ui::CThreadGroup tasks_;
     std::atomic<int32_t> stopping_{0};
     std::atomic<UINT> workTimerPeriod_{0};
+    std::atomic<unsigned> roundsDone_{0};
     HWND mainWindow_ = nullptr;
     int stopNumber_ = -1;
     int workNumber_ = -1;

@@ -1,8 +1,26 @@
 #include "pages/fanpage.h"
 
-BOOL CFanPage::OnInitDialog()
+namespace {
+
+POINT FanRowIconAt(int row)
 {
-    Cpage::OnInitDialog();
-    images_[0] = skin::LoadPng(167);
-    return TRUE;
+    return POINT{58, 177 + 51 * row};
 }
+
+} // namespace
+
+const SensorListParams CFanPage::kParams = {
+    1,                              // objectType
+    L"Value(RPM)",                  // valueHeading
+    sensorlist::ReadingRule::Plain, // rule
+    2u,                             // alarmBit
+    eventlog::NoteFanAlarm,         // noteAlarm
+    L"FAN",                         // section
+    167,                            // pageIcon
+    166,                            // firstRowIcon
+    166,                            // rowIcon
+    FanRowIconAt,                   // rowIconAt
+    100,                            // textWidth
+    true,                           // pollAtInit
+    true,                           // alertSavedAsStored
+};

@@ -1,9 +1,11 @@
 #pragma once
-// The page for the fans. For now it shows its icon and title through the page base.
+// The "FAN" page: the sensor list for the firmware's fans (object type 1).
 
-#include "page/page.h"
+#include "pages/sensorlistpage.h"
 
-class CFanPage : public Cpage {
-protected:
-    BOOL OnInitDialog() override;
+class CFanPage : public CSensorListPage {
+public:
+    static const SensorListParams kParams;
+
+    CFanPage() : CSensorListPage(kParams) {}
 };

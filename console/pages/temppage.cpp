@@ -1,15 +1,31 @@
 #include "pages/temppage.h"
 
-#include "logs/eventlog.h"
+namespace {
 
-CTempPage::CTempPage()
+POINT TempRowIconAt(int row)
 {
-    eventlog::ClearTempAlarm();
+    return row == 0 ? POINT{45, 188} : POINT{41, 182 + 51 * row};
 }
 
-BOOL CTempPage::OnInitDialog()
+} // namespace
+
+const SensorListParams CTempPage::kParams = {
+    0,                                   // objectType
+    L"Value(C)",                         // valueHeading
+    sensorlist::ReadingRule::Temperature, // rule
+    1u,                                  // alarmBit
+    eventlog::NoteTempAlarm,             // noteAlarm
+    L"TEMP",                             // section
+    164,                                 // pageIcon
+    159,                                 // firstRowIcon
+    161,                                 // rowIcon
+    TempRowIconAt,                       // rowIconAt
+    105,                                 // textWidth
+    false,                               // pollAtInit
+    false,                               // alertSavedAsStored
+};
+
+CTempPage::CTempPage() : CSensorListPage(kParams)
 {
-    Cpage::OnInitDialog();
-    images_[0] = skin::LoadPng(164);
-    return TRUE;
+    eventlog::ClearTempAlarm();
 }

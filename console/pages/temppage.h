@@ -1,14 +1,13 @@
 #pragma once
-// The page for the temperature sensors. For now it shows its icon and title
-// through the page base.
+// The "Temperature Sensors" page: the sensor list for the firmware's
+// temperature sensors (object type 0).
 
-#include "page/page.h"
+#include "pages/sensorlistpage.h"
 
-class CTempPage : public Cpage {
+class CTempPage : public CSensorListPage {
 public:
+    static const SensorListParams kParams;
+
     // A new temperature page starts with no abnormal temperature noted.
     CTempPage();
-
-protected:
-    BOOL OnInitDialog() override;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The page for voltages. For now it shows its icon and title through the page base.
+// The Voltage page: it has its place among the pages but is never offered,
+// reads nothing from the firmware and keeps no settings.
 
 #include "page/page.h"
 
