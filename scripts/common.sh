@@ -22,10 +22,12 @@ require_program() {
 }
 
 # start_persistent_wine_server PREFIX: a wineserver for PREFIX that stays
-# until it is killed. One that already runs (status 2) serves as well.
+# until it is killed. One that already runs (status 2) serves as well. The
+# server outlives us, so it gets none of our standard handles: a pipe it held
+# open would keep whoever reads our output (CTest) waiting.
 start_persistent_wine_server() {
     local rc=0
-    WINEPREFIX=$1 "$wine_server" -p || rc=$?
+    WINEPREFIX=$1 "$wine_server" -p </dev/null >/dev/null 2>&1 || rc=$?
     case $rc in
     0) ;;
     2) log "a wineserver of $1 already runs; using it" ;;
