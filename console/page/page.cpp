@@ -15,6 +15,19 @@ namespace {
 constexpr UINT kStartWorkTimer = WM_APP + 49;
 constexpr UINT kStopWorkTimer = WM_APP + 50;
 
+// Holds the console-wide firmware lock, an auto-reset event that is
+// signalled while free, for a scope.
+class FirmwareLockHold {
+public:
+    explicit FirmwareLockHold(HANDLE lock) noexcept : lock_(lock) { ::WaitForSingleObject(lock_, INFINITE); }
+    ~FirmwareLockHold() noexcept { ::SetEvent(lock_); }
+    FirmwareLockHold(const FirmwareLockHold&) = delete;
+    FirmwareLockHold& operator=(const FirmwareLockHold&) = delete;
+
+private:
+    HANDLE lock_;
+};
+
 bool OnWindowThread(HWND hwnd) noexcept
 {
     return ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId();
@@ -179,16 +192,8 @@ void Cpage::WorkerLoop() noexcept
 
 uint8_t Cpage::Locked(const std::function<uint8_t()>& call)
 {
-    ::WaitForSingleObject(firmwareLock_.get(), INFINITE);
-    uint8_t result = 0;
-    try {
-        result = call();
-    } catch (...) {
-        ::SetEvent(firmwareLock_.get());
-        throw;
-    }
-    ::SetEvent(firmwareLock_.get());
-    return result;
+    FirmwareLockHold hold(firmwareLock_.get());
+    return call();
 }
 
 void Cpage::OnWorkTimer()

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include <qorv/srwlock.h>
+
 #include "settings/profile.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
@@ -35,26 +37,15 @@ std::wstring Decimal(int32_t value)
 
 } // namespace
 
-class CSensorListPage::RecordsLock {
-public:
-    explicit RecordsLock(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    ~RecordsLock() noexcept { ::ReleaseSRWLockExclusive(&lock_); }
-    RecordsLock(const RecordsLock&) = delete;
-    RecordsLock& operator=(const RecordsLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
-
 WMIACCESS::ValuePack CSensorListPage::ValueOf(int row) const noexcept
 {
-    RecordsLock hold(recordsLock_);
+    qorv::srw_exclusive hold(recordsLock_);
     return values_[row];
 }
 
 WMIACCESS::ObjectInfo CSensorListPage::InfoOf(int row) const noexcept
 {
-    RecordsLock hold(recordsLock_);
+    qorv::srw_exclusive hold(recordsLock_);
     return infos_[row];
 }
 
@@ -93,7 +84,7 @@ BOOL CSensorListPage::OnInitDialog()
             WMIACCESS::ObjectInfo info = {};
             if (wmi.GetObjectIDInfo(objects_.id[row], info) != 0) break;
             {
-                RecordsLock hold(recordsLock_);
+                qorv::srw_exclusive hold(recordsLock_);
                 infos_[row] = info;
             }
             high_[row].SetText(Decimal(info.info[1]).c_str());
@@ -101,7 +92,7 @@ BOOL CSensorListPage::OnInitDialog()
             WMIACCESS::ValuePack value = {};
             if (wmi.GetValue(objects_.id[row], value) != 0) break;
             {
-                RecordsLock hold(recordsLock_);
+                qorv::srw_exclusive hold(recordsLock_);
                 values_[row] = value;
             }
             // The first look does not consult the limit check.
@@ -141,7 +132,7 @@ void CSensorListPage::Poll()
         const uint8_t result = Locked([&] { return wmi.GetValue(objects_.id[row], value); });
         if (result == WMIACCESS::Result::Ok) {
             {
-                RecordsLock hold(recordsLock_);
+                qorv::srw_exclusive hold(recordsLock_);
                 values_[row] = value;
             }
             if (value.status == 0) Console().StatusText.Clear();
@@ -187,7 +178,7 @@ void CSensorListPage::WriteLogLine()
     WMIACCESS::ValuePack values[WMIACCESS::kMaxObjects] = {};
     WMIACCESS::ObjectInfo infos[WMIACCESS::kMaxObjects] = {};
     {
-        RecordsLock hold(recordsLock_);
+        qorv::srw_exclusive hold(recordsLock_);
         for (int row = 0; row < rows_; ++row) {
             values[row] = values_[row];
             infos[row] = infos_[row];
@@ -255,7 +246,7 @@ LRESULT CSensorListPage::OnNotify105(UINT id)
     const bool high = k % 2 == 0;
     const long limit = profile::ParseDecimal((high ? high_[row] : low_[row]).GetText());
     {
-        RecordsLock hold(recordsLock_);
+        qorv::srw_exclusive hold(recordsLock_);
         infos_[row].info[high ? 1 : 2] = static_cast<int32_t>(limit);
     }
     const std::wstring stamp = eventLog_.StampNow();
@@ -286,12 +277,12 @@ void CSensorListPage::LoadSettings()
         // evaluated again by the next poll or a user's edit.
         if (r.high) {
             high_[row].SetText(r.high->c_str());
-            RecordsLock hold(recordsLock_);
+            qorv::srw_exclusive hold(recordsLock_);
             infos_[row].info[1] = static_cast<int32_t>(profile::ParseDecimal(*r.high));
         }
         if (r.low) {
             low_[row].SetText(r.low->c_str());
-            RecordsLock hold(recordsLock_);
+            qorv::srw_exclusive hold(recordsLock_);
             infos_[row].info[2] = static_cast<int32_t>(profile::ParseDecimal(*r.low));
         }
         if (r.alert) {

@@ -81,7 +81,6 @@ private:
     // The limits and readings are written by the worker and by the window
     // thread (limit edits), and drawn by the window thread: copied under this
     // lock, never held across a firmware call.
-    class RecordsLock;
     WMIACCESS::ValuePack ValueOf(int row) const noexcept;
     WMIACCESS::ObjectInfo InfoOf(int row) const noexcept;
 

@@ -2,31 +2,7 @@
 
 #include <cwchar>
 
-namespace {
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    ~ExclusiveLock() noexcept { ::ReleaseSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
-
-class SharedLock {
-public:
-    explicit SharedLock(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockShared(&lock_); }
-    ~SharedLock() noexcept { ::ReleaseSRWLockShared(&lock_); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
-
-} // namespace
+#include <qorv/srwlock.h>
 
 void SharedText::WriteLocked(const wchar_t* text) noexcept
 {
@@ -38,13 +14,13 @@ void SharedText::WriteLocked(const wchar_t* text) noexcept
 
 void SharedText::Set(const wchar_t* text) noexcept
 {
-    ExclusiveLock hold(lock_);
+    qorv::srw_exclusive hold(lock_);
     WriteLocked(text);
 }
 
 bool SharedText::SetIfEmpty(const wchar_t* text) noexcept
 {
-    ExclusiveLock hold(lock_);
+    qorv::srw_exclusive hold(lock_);
     if (text_[0] != L'\0') return false;
     WriteLocked(text);
     return true;
@@ -52,7 +28,7 @@ bool SharedText::SetIfEmpty(const wchar_t* text) noexcept
 
 void SharedText::CopyTo(wchar_t (&out)[kTextUnits]) const noexcept
 {
-    SharedLock hold(lock_);
+    qorv::srw_shared hold(lock_);
     std::wmemcpy(out, text_, kTextUnits);
 }
 
@@ -65,6 +41,6 @@ std::wstring SharedText::Get() const
 
 bool SharedText::Empty() const noexcept
 {
-    SharedLock hold(lock_);
+    qorv::srw_shared hold(lock_);
     return text_[0] == L'\0';
 }
