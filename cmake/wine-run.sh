@@ -18,4 +18,11 @@ trap 'rm -f "$out" "$err"' EXIT
 rc=$?
 cat "$out"
 cat "$err" >&2
+# Under Wine a test program that crashes may still end with status 0. A
+# GoogleTest run that started always ends with its "... ran." line; one that
+# did not get there did not finish.
+if [ "$rc" -eq 0 ] && grep -q '^\[==========\] Running ' "$out" && ! grep -q '^\[==========\] .* ran\.' "$out"; then
+    log "the test program ended before its tests had run to the end (a crash?)"
+    rc=1
+fi
 exit $rc

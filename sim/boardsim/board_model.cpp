@@ -226,6 +226,22 @@ bool BoardModel::Run(const std::vector<std::wstring>& w, std::wstring* error)
         faults_.push_back(f);
         return true;
     }
+    if (verb == L"delay") {
+        if (w.size() == 2 && w[1] == L"clear") {
+            delays_.clear();
+            return true;
+        }
+        int64_t ms = 0;
+        if (w.size() != 3 || !Number(w[2], ms) || ms < 0 || ms > 10000)
+            return fail(L"delay <op>[:<target>] <ms up to 10000> | delay clear");
+        const size_t colon = w[1].find(L':');
+        Delay d;
+        d.op = w[1].substr(0, colon);
+        if (colon != std::wstring::npos) d.target = w[1].substr(colon + 1);
+        d.ms = static_cast<DWORD>(ms);
+        delays_.push_back(d);
+        return true;
+    }
     if (verb == L"reset" && w.size() == 1) {
         beeps_ = 0;
         traffic_ = 0;
@@ -250,6 +266,19 @@ void BoardModel::ApplyDueActions()
 
 HRESULT BoardModel::Check(const wchar_t* op, const std::wstring& target, const std::wstring& machine, bool remote)
 {
+    DWORD wait = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        for (const Delay& d : delays_)
+            if (SameText(d.op, op) && (d.target.empty() || SameText(d.target, target))) wait = d.ms;
+    }
+    if (wait) {
+        ++delayed_;
+        ++waiting_;
+        ::Sleep(wait);
+        --waiting_;
+    }
+
     std::lock_guard<std::recursive_mutex> guard(lock_);
     ApplyDueActions();
     if (remote) ++traffic_;
@@ -443,6 +472,8 @@ std::wstring BoardModel::Read(const std::wstring& key)
     if (what == L"beeps") return std::to_wstring(beeps_);
     if (what == L"traffic") return std::to_wstring(traffic_);
     if (what == L"live") return std::to_wstring(LiveObjects());
+    if (what == L"waiting") return std::to_wstring(waiting_.load());
+    if (what == L"delayed") return std::to_wstring(delayed_.load());
     if (what == L"connect") return lastConnect_;
     if (what == L"calls") {
         std::wstring all;

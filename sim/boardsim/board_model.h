@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -42,6 +43,13 @@ struct Fault {
     int remaining = 1;    // -1 = from now on
 };
 
+// A slow operation: every matching call waits before the board answers it.
+struct Delay {
+    std::wstring op;
+    std::wstring target;  // empty = any target
+    DWORD ms = 0;
+};
+
 class BoardModel {
 public:
     BoardModel();
@@ -51,11 +59,13 @@ public:
     // Runs every line of a script text (comments start with #).
     bool Script(const std::wstring& text, std::wstring* error = nullptr);
     // Observations: beeps, traffic, calls, live, value <id>, wdt, dio,
-    // machine <ip>, blanket <target>, connect.
+    // machine <ip>, blanket <target>, connect, waiting (calls inside a delay
+    // now), delayed (calls delayed so far).
     std::wstring Read(const std::wstring& key);
 
     // Every simulated operation asks here first. Remote operations count as
     // traffic and fail while their machine (or the whole server) is down.
+    // A delayed operation waits first, without holding the board.
     HRESULT Check(const wchar_t* op, const std::wstring& target, const std::wstring& machine, bool remote);
 
     // ConnectServer's decision for a machine ("" is the local one).
@@ -104,6 +114,9 @@ private:
     bool serverDown_ = false;
     std::map<std::wstring, Machine> machines_;
     std::vector<Fault> faults_;
+    std::vector<Delay> delays_;
+    std::atomic<long> waiting_{0};
+    std::atomic<long> delayed_{0};
     std::vector<std::wstring> calls_;
     std::map<std::wstring, std::wstring> blankets_;
     std::wstring lastConnect_;

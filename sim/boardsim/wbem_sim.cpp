@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cwchar>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@ namespace boardsim {
 namespace {
 
 std::atomic<long> g_live{0};
+std::atomic<long> g_callsAfterRelease{0};
 
 // Identifies our own objects behind an IWbemClassObject pointer.
 // {6E0B7B0C-3F5A-4C1E-9D0B-2B61C1A7D4E1}
@@ -27,22 +30,85 @@ std::wstring Lower(std::wstring s)
     return s;
 }
 
-// Reference counting and the live-object count shared by every object here.
-template <typename Derived>
-class RefCounted {
+// Reference counting, the live-object count and the watch for use after the
+// final Release, shared by every object here. A released object lets go of
+// the objects it holds but keeps its memory for a while, marked, so that a
+// caller still using it meets kCalledAfterRelease (and is counted) instead of
+// freed memory that might happen to work.
+class Tracked {
 public:
-    RefCounted() { ++g_live; }
-    virtual ~RefCounted() { --g_live; }
-    ULONG AddRefImpl() { return ++refs_; }
+    Tracked() { ++g_live; }
+    virtual ~Tracked() = default;
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+
+    ULONG AddRefImpl()
+    {
+        if (Released()) return 0;
+        return ++refs_;
+    }
     ULONG ReleaseImpl()
     {
+        if (Released()) return 0;
         const ULONG left = --refs_;
-        if (left == 0) delete static_cast<Derived*>(this);
+        if (left == 0) Bury(this);
         return left;
     }
 
+protected:
+    // Releases the objects this one holds; runs once, at the final Release.
+    // Plain data stays until the memory is freed, so that a call already
+    // running on another thread finishes instead of crashing in here.
+    virtual void Retire() noexcept {}
+    // True, and counted, when the object is reached after its final Release.
+    bool Released() const noexcept
+    {
+        if (!released_) return false;
+        ++g_callsAfterRelease;
+        return true;
+    }
+    // The board's answer to an operation on this object. Asked before and
+    // after, since the board may keep the call waiting (a delay line) while
+    // another thread lets go of the object.
+    HRESULT Admit(BoardModel& board, const wchar_t* op, const std::wstring& target, const std::wstring& machine,
+                  bool remote) const
+    {
+        if (Released()) return kCalledAfterRelease;
+        const HRESULT hr = board.Check(op, target, machine, remote);
+        return Released() ? kCalledAfterRelease : hr;
+    }
+
 private:
+    // The most recently released objects keep their memory; older ones are
+    // freed, so the watch covers the short time a racing caller can still
+    // hold a stale pointer.
+    static constexpr size_t kKeptReleased = 16384;
+    struct Graveyard {
+        std::mutex lock;
+        std::deque<Tracked*> kept;
+    };
+    static void Bury(Tracked* t) noexcept
+    {
+        t->released_ = true;
+        t->Retire();
+        --g_live;
+        // Never destroyed: objects are still released while the process
+        // runs its static destructors (the console's state owns a connection).
+        static Graveyard* const graveyard = new Graveyard;
+        Tracked* oldest = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(graveyard->lock);
+            graveyard->kept.push_back(t);
+            if (graveyard->kept.size() > kKeptReleased) {
+                oldest = graveyard->kept.front();
+                graveyard->kept.pop_front();
+            }
+        }
+        delete oldest;
+    }
+
     std::atomic<ULONG> refs_{1};
+    std::atomic<bool> released_{false};
 };
 
 struct Property {
@@ -54,16 +120,10 @@ struct Property {
 class SimObject;
 using MethodTable = std::vector<std::pair<std::wstring, IWbemClassObject*>>;
 
-class SimObject final : public IWbemClassObject, public RefCounted<SimObject> {
+class SimObject final : public IWbemClassObject, public Tracked {
 public:
     SimObject(std::shared_ptr<BoardModel> board, std::wstring className, bool isClass, bool strict)
         : board_(std::move(board)), className_(std::move(className)), isClass_(isClass), strict_(strict) {}
-    ~SimObject() override
-    {
-        for (auto& p : props_) ::VariantClear(&p.value);
-        for (auto& m : methods_)
-            if (m.second) m.second->Release();
-    }
 
     void Declare(const std::wstring& name)
     {
@@ -145,6 +205,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
     {
         if (!out) return E_POINTER;
+        if (Released()) return kCalledAfterRelease;
         if (riid == IID_IUnknown || riid == IID_IWbemClassObject || riid == IID_SimObject) {
             *out = this;
             AddRef();
@@ -160,7 +221,7 @@ public:
     HRESULT STDMETHODCALLTYPE Get(LPCWSTR name, LONG, VARIANT* value, CIMTYPE* type, LONG* flavor) override
     {
         if (!name) return WBEM_E_INVALID_PARAMETER;
-        if (const HRESULT hr = board_->Check(L"Get", name, L"", false); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"Get", name, L"", false); FAILED(hr)) return hr;
         if (type) *type = CIM_EMPTY;
         if (flavor) *flavor = 0;
         if (SameText(name, L"__CLASS")) {
@@ -184,7 +245,7 @@ public:
     HRESULT STDMETHODCALLTYPE Put(LPCWSTR name, LONG, VARIANT* value, CIMTYPE) override
     {
         if (!name || !value) return WBEM_E_INVALID_PARAMETER;
-        if (const HRESULT hr = board_->Check(L"Put", name, L"", false); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"Put", name, L"", false); FAILED(hr)) return hr;
         if (strict_ && !Has(name)) return WBEM_E_NOT_FOUND;
         Store(name, *value);
         return S_OK;
@@ -192,7 +253,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetMethod(LPCWSTR name, LONG, IWbemClassObject** in, IWbemClassObject** outSig) override
     {
         if (!name) return WBEM_E_INVALID_PARAMETER;
-        if (const HRESULT hr = board_->Check(L"GetMethod", name, L"", false); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"GetMethod", name, L"", false); FAILED(hr)) return hr;
         if (outSig) *outSig = nullptr;
         for (auto& m : methods_) {
             if (!SameText(m.first, name)) continue;
@@ -209,7 +270,7 @@ public:
     {
         if (!instance) return WBEM_E_INVALID_PARAMETER;
         *instance = nullptr;
-        if (const HRESULT hr = board_->Check(L"SpawnInstance", className_, L"", false); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"SpawnInstance", className_, L"", false); FAILED(hr)) return hr;
         if (!isClass_) return WBEM_E_INVALID_OPERATION;
         auto* copy = new SimObject(board_, className_, false, true);
         for (const auto& p : props_) copy->Declare(p.name);
@@ -219,6 +280,7 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IWbemClassObject** copyOut) override
     {
         if (!copyOut) return WBEM_E_INVALID_PARAMETER;
+        if (Released()) return kCalledAfterRelease;
         auto* copy = new SimObject(board_, className_, isClass_, strict_);
         for (const auto& p : props_) copy->Store(p.name, p.value);
         *copyOut = copy;
@@ -246,6 +308,12 @@ public:
     HRESULT STDMETHODCALLTYPE GetMethodOrigin(LPCWSTR, BSTR*) override { return E_NOTIMPL; }
 
 private:
+    void Retire() noexcept override
+    {
+        for (auto& p : props_) ::VariantClear(&p.value);
+        for (auto& m : methods_)
+            if (IWbemClassObject* signature = std::exchange(m.second, nullptr)) signature->Release();
+    }
     bool Has(const std::wstring& name) const
     {
         for (const auto& p : props_)
@@ -285,7 +353,7 @@ private:
 };
 
 // Proxy security as a real DCOM proxy offers it; the settings are recorded.
-class Security : public IClientSecurity {
+class Security : public IClientSecurity, public Tracked {
 public:
     Security(std::shared_ptr<BoardModel> board, std::wstring target)
         : secBoard_(std::move(board)), secTarget_(std::move(target)) {}
@@ -293,6 +361,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryBlanket(IUnknown*, DWORD* authn, DWORD* authz, OLECHAR** principal, DWORD* level,
                                            DWORD* imp, void** info, DWORD* caps) override
     {
+        if (Released()) return kCalledAfterRelease;
         if (authn) *authn = authn_;
         if (authz) *authz = authz_;
         if (principal) *principal = nullptr;
@@ -305,7 +374,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetBlanket(IUnknown*, DWORD authn, DWORD authz, OLECHAR* principal, DWORD level,
                                          DWORD imp, void* info, DWORD caps) override
     {
-        if (const HRESULT hr = secBoard_->Check(L"SetBlanket", secTarget_, L"", false); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*secBoard_, L"SetBlanket", secTarget_, L"", false); FAILED(hr)) return hr;
         authn_ = authn;
         authz_ = authz;
         level_ = level;
@@ -327,30 +396,26 @@ public:
     HRESULT STDMETHODCALLTYPE CopyProxy(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
 
 protected:
-    virtual ~Security() = default;
     std::shared_ptr<BoardModel> secBoard_;
     std::wstring secTarget_;
     DWORD authn_ = 0, authz_ = 0, level_ = 0, imp_ = 0, caps_ = 0;
 };
 
-class Enumerator final : public IEnumWbemClassObject, public Security, public RefCounted<Enumerator> {
+class Enumerator final : public IEnumWbemClassObject, public Security {
 public:
     Enumerator(std::shared_ptr<BoardModel> board, std::wstring machine, std::wstring className, IWbemClassObject* item)
         : Security(board, className), board_(std::move(board)), machine_(std::move(machine)),
           className_(std::move(className)), item_(item) {}
-    ~Enumerator() override
-    {
-        if (item_) item_->Release();
-    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
     {
         if (!out) return E_POINTER;
         *out = nullptr;
+        if (Released()) return kCalledAfterRelease;
         if (riid == IID_IUnknown || riid == IID_IEnumWbemClassObject) {
             *out = static_cast<IEnumWbemClassObject*>(this);
         } else if (riid == IID_IClientSecurity) {
-            if (const HRESULT hr = board_->Check(L"ClientSecurity", className_, L"", false); FAILED(hr)) return hr;
+            if (const HRESULT hr = Admit(*board_, L"ClientSecurity", className_, L"", false); FAILED(hr)) return hr;
             *out = static_cast<IClientSecurity*>(this);
         } else {
             return E_NOINTERFACE;
@@ -365,7 +430,7 @@ public:
     {
         if (!objects || !returned) return WBEM_E_INVALID_PARAMETER;
         *returned = 0;
-        if (const HRESULT hr = board_->Check(L"Next", className_, machine_, true); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"Next", className_, machine_, true); FAILED(hr)) return hr;
         if (count == 0) return S_OK;
         if (!item_) return static_cast<HRESULT>(WBEM_S_FALSE);
         objects[0] = item_;
@@ -379,13 +444,18 @@ public:
     HRESULT STDMETHODCALLTYPE Skip(LONG, ULONG) override { return E_NOTIMPL; }
 
 private:
+    void Retire() noexcept override
+    {
+        if (IWbemClassObject* item = std::exchange(item_, nullptr)) item->Release();
+    }
+
     std::shared_ptr<BoardModel> board_;
     std::wstring machine_;
     std::wstring className_;
     IWbemClassObject* item_;
 };
 
-class Services final : public IWbemServices, public Security, public RefCounted<Services> {
+class Services final : public IWbemServices, public Security {
 public:
     Services(std::shared_ptr<BoardModel> board, std::wstring machine, std::wstring ns)
         : Security(board, ns), board_(std::move(board)), machine_(std::move(machine)), ns_(std::move(ns))
@@ -399,6 +469,7 @@ public:
     {
         if (!out) return E_POINTER;
         *out = nullptr;
+        if (Released()) return kCalledAfterRelease;
         if (riid == IID_IUnknown || riid == IID_IWbemServices) *out = static_cast<IWbemServices*>(this);
         else if (riid == IID_IClientSecurity) *out = static_cast<IClientSecurity*>(this);
         else return E_NOINTERFACE;
@@ -414,7 +485,7 @@ public:
         if (callResult) *callResult = nullptr;
         if (!path || !object) return WBEM_E_INVALID_PARAMETER;
         *object = nullptr;
-        if (const HRESULT hr = board_->Check(L"GetObject", path, machine_, true); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"GetObject", path, machine_, true); FAILED(hr)) return hr;
         const std::wstring name = path;
         if (IsFirmware() && SameText(name, L"ZERK_ACPI") && board_->FirmwarePresent()) {
             *object = FirmwareClass();
@@ -441,7 +512,7 @@ public:
         const std::wstring prefix = L"SELECT * FROM ";
         const std::wstring className =
             text.size() > prefix.size() && SameText(text.substr(0, prefix.size()), prefix) ? text.substr(prefix.size()) : L"";
-        if (const HRESULT hr = board_->Check(L"ExecQuery", className, machine_, true); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"ExecQuery", className, machine_, true); FAILED(hr)) return hr;
         if (!SameText(language, L"WQL")) return WBEM_E_INVALID_QUERY_TYPE;
 
         SimObject* instance = nullptr;
@@ -466,7 +537,7 @@ public:
         if (callResult) *callResult = nullptr;
         if (out) *out = nullptr;
         if (!path || !method) return WBEM_E_INVALID_PARAMETER;
-        if (const HRESULT hr = board_->Check(L"ExecMethod", method, machine_, true); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"ExecMethod", method, machine_, true); FAILED(hr)) return hr;
         if (!SameText(path, IsFirmware() ? firmwarePath_ : systemPath_)) return WBEM_E_INVALID_OBJECT_PATH;
         return IsFirmware() ? Firmware(method, in, out) : System(method, out);
     }
@@ -611,7 +682,7 @@ private:
     std::wstring systemPath_;
 };
 
-class Locator final : public IWbemLocator, public RefCounted<Locator> {
+class Locator final : public IWbemLocator, public Tracked {
 public:
     explicit Locator(std::shared_ptr<BoardModel> board) : board_(std::move(board)) {}
 
@@ -619,6 +690,7 @@ public:
     {
         if (!out) return E_POINTER;
         *out = nullptr;
+        if (Released()) return kCalledAfterRelease;
         if (riid != IID_IUnknown && riid != IID_IWbemLocator) return E_NOINTERFACE;
         *out = this;
         AddRef();
@@ -633,6 +705,7 @@ public:
     {
         if (!resource || !services) return WBEM_E_INVALID_PARAMETER;
         *services = nullptr;
+        if (Released()) return kCalledAfterRelease;
         // "\\machine\namespace" or a local namespace.
         std::wstring text = resource, machine, ns = text;
         if (text.rfind(L"\\\\", 0) == 0) {
@@ -645,7 +718,7 @@ public:
         board_->RecordConnect(text + L" user=" + (user ? user : L"(none)") + L" password=" +
                               (password ? password : L"(none)") + L" locale=" + (locale ? locale : L"(none)") +
                               L" flags=" + std::to_wstring(flags) + L" authority=" + (authority ? authority : L"(none)"));
-        if (const HRESULT hr = board_->Check(L"ConnectServer", ns, machine, true); FAILED(hr)) return hr;
+        if (const HRESULT hr = Admit(*board_, L"ConnectServer", ns, machine, true); FAILED(hr)) return hr;
         if (machine.empty() && (text.rfind(L"\\\\", 0) == 0) && text.size() > 2 && text[2] == L'\\')
             return WBEM_E_INVALID_NAMESPACE; // "\\\root\..." names no machine
         if (const HRESULT hr = board_->Authenticate(machine, user, password); FAILED(hr)) return hr;
@@ -663,6 +736,11 @@ private:
 long LiveObjects()
 {
     return g_live.load();
+}
+
+long CallsAfterRelease()
+{
+    return g_callsAfterRelease.load();
 }
 
 HRESULT CreateLocator(const std::shared_ptr<BoardModel>& board, IWbemLocator** locator)

@@ -5,6 +5,9 @@
 #include <cwchar>
 #include <string>
 #include <cstring>
+#include <utility>
+
+#include <qorv/srwlock.h>
 
 #include "variant_read.h"
 
@@ -17,7 +20,7 @@ using qorv::unique_variant;
 namespace {
 
 constexpr long kQueryFlags = WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY; // 0x30
-constexpr const wchar_t* kFirmwareClass = L"ZERK_ACPI";
+constexpr const wchar_t* kFirmwareClassName = L"ZERK_ACPI";
 constexpr const wchar_t* kPackageClass = L"SetValuePackage";
 
 // The firmware stage's own code unless the server went away.
@@ -70,6 +73,13 @@ void PutInt(IWbemClassObject* object, const wchar_t* name, int32_t value) noexce
     object->Put(name, 0, &v, 0);
 }
 
+// Swaps the VARIANTs themselves (an owner cannot be move-assigned); nothing
+// is copied or freed.
+void SwapVariant(VARIANT& a, VARIANT& b) noexcept
+{
+    std::swap(a, b);
+}
+
 // The embedded object `pack` of a method's out-parameters.
 com_ptr<IWbemClassObject> ReadPack(IWbemClassObject* out) noexcept
 {
@@ -115,14 +125,44 @@ CWmiMethod::~CWmiMethod()
     WipeCredentials();
 }
 
+CWmiMethod::Connection CWmiMethod::Snapshot() const
+{
+    Connection now;
+    const qorv::srw_exclusive guard(lock_);
+    now.locator = held_.locator;
+    now.firmwareServices = held_.firmwareServices;
+    now.systemServices = held_.systemServices;
+    now.firmwareClass = held_.firmwareClass;
+    // A failed copy leaves the path empty, which the calls treat as no connection.
+    ::VariantCopy(&now.firmwarePath, const_cast<unique_variant*>(&held_.firmwarePath));
+    ::VariantCopy(&now.systemPath, const_cast<unique_variant*>(&held_.systemPath));
+    return now;
+}
+
+void CWmiMethod::Install(Connection next, unsigned members) noexcept
+{
+    {
+        const qorv::srw_exclusive guard(lock_);
+        if (members & kLocator) std::swap(held_.locator, next.locator);
+        if (members & kFirmwareServices) std::swap(held_.firmwareServices, next.firmwareServices);
+        if (members & kSystemServices) std::swap(held_.systemServices, next.systemServices);
+        if (members & kFirmwareClass) std::swap(held_.firmwareClass, next.firmwareClass);
+        if (members & kFirmwarePath) SwapVariant(held_.firmwarePath, next.firmwarePath);
+        if (members & kSystemPath) SwapVariant(held_.systemPath, next.systemPath);
+    }
+    // `next` now holds what was replaced; releasing a proxy may go to the
+    // server, so that happens here, past the lock.
+}
+
+bool CWmiMethod::HasSystemServices() const noexcept
+{
+    const qorv::srw_exclusive guard(lock_);
+    return static_cast<bool>(held_.systemServices);
+}
+
 void CWmiMethod::Exit() noexcept
 {
-    firmwarePath_.reset();
-    systemPath_.reset();
-    firmwareClass_.reset();
-    firmwareServices_.reset();
-    systemServices_.reset();
-    locator_.reset();
+    Install({}, kEverything);
     // The password has no use once the connection is given up.
     Wipe(password_);
     ::SecureZeroMemory(passwordBuffer_, sizeof passwordBuffer_);
@@ -139,9 +179,7 @@ void CWmiMethod::WipeCredentials() noexcept
 
 void CWmiMethod::ForgetConnection() noexcept
 {
-    locator_.reset();
-    firmwareServices_.reset();
-    firmwareClass_.reset();
+    Install({}, kLocator | kFirmwareServices | kFirmwareClass);
 }
 
 bool CWmiMethod::SetCredentials(const wchar_t* user, const wchar_t* password)
@@ -231,9 +269,11 @@ uint8_t CWmiMethod::Open(const std::wstring& server)
 {
     const bool remote = IsRemote();
 
-    com_ptr<IWbemLocator> locator;
-    if (!factory_ || FAILED(factory_(locator.put())) || !locator) return Result::NoLocator;
-    locator_ = locator;
+    // The attempt is built up here; `members` names what it replaces, and it is
+    // installed on every way out past the locator.
+    Connection next;
+    if (!factory_ || FAILED(factory_(next.locator.put())) || !next.locator) return Result::NoLocator;
+    unsigned members = kLocator;
 
     const unique_bstr user(remote ? userBuffer_ : nullptr);
     const secret_bstr password(remote ? passwordBuffer_ : nullptr);
@@ -244,73 +284,82 @@ uint8_t CWmiMethod::Open(const std::wstring& server)
     struct Stage {
         uint8_t denied, unavailable, other;
     };
-    auto open = [&](const std::wstring& path, const Stage& codes, com_ptr<IWbemServices>& target) -> uint8_t {
+    auto open = [&](const std::wstring& path, const Stage& codes, com_ptr<IWbemServices>& target,
+                    Member member) -> uint8_t {
         const unique_bstr resource(path.c_str());
         com_ptr<IWbemServices> services;
-        const HRESULT hr = locator_->ConnectServer(resource.get(), user.get(), password.get(), locale.get(), 0,
-                                                   authority.get(), nullptr, services.put());
+        const HRESULT hr = next.locator->ConnectServer(resource.get(), user.get(), password.get(), locale.get(), 0,
+                                                       authority.get(), nullptr, services.put());
         if (FAILED(hr) || !services) {
-            locator_.reset();
+            next.locator.reset();
             if (hr == E_ACCESSDENIED) return codes.denied;
             return hr == kRpcServerUnavailable ? codes.unavailable : codes.other;
         }
         target = services;
+        members |= member;
         return Result::Ok;
     };
 
     uint8_t code = open(remote ? RemotePath(server, L"root\\wmi") : L"ROOT\\WMI",
-                        {Result::AccessDenied, Result::ConnectionLost, Result::ConnectFailed}, firmwareServices_);
-    if (code != Result::Ok) return code;
-    if (remote) {
+                        {Result::AccessDenied, Result::ConnectionLost, Result::ConnectFailed}, next.firmwareServices,
+                        kFirmwareServices);
+    if (code == Result::Ok && remote) {
         code = open(RemotePath(server, L"root\\cimv2"),
                     {Result::SystemAccessDenied, Result::SystemUnavailable, Result::SystemConnectFailed},
-                    systemServices_);
-        if (code != Result::Ok) return code;
+                    next.systemServices, kSystemServices);
+    }
+    if (code != Result::Ok) {
+        Install(std::move(next), members);
+        return code;
     }
 
     // From here on every way out clears the status line and, unless connected,
     // gives the whole connection up.
-    struct Settle {
-        CWmiMethod& self;
-        ~Settle()
-        {
-            if (self.statusLine_) self.statusLine_(L"");
-            if (!self.connected_) {
-                self.firmwareClass_.reset();
-                self.firmwareServices_.reset();
-                self.systemServices_.reset();
-                self.locator_.reset();
-            }
-        }
-    } settle{*this};
+    code = Complete(remote, next, members);
+    if (code != Result::Ok && !connected_) {
+        next.firmwareClass.reset();
+        next.firmwareServices.reset();
+        next.systemServices.reset();
+        next.locator.reset();
+        members |= kFirmwareClass | kFirmwareServices | kSystemServices | kLocator;
+    }
+    Install(std::move(next), members);
+    if (code == Result::Ok) connected_ = 1;
+    if (statusLine_) statusLine_(L"");
+    return code;
+}
 
+uint8_t CWmiMethod::Complete(bool remote, Connection& next, unsigned& members)
+{
     const DWORD level = remote ? RPC_C_AUTHN_LEVEL_CALL : RPC_C_AUTHN_LEVEL_DEFAULT;
-    HRESULT hr = SetBlanket(firmwareServices_.get(), nullptr, level);
+    HRESULT hr = SetBlanket(next.firmwareServices.get(), nullptr, level);
     if (FAILED(hr)) return CodeFor(hr, Result::SecurityFailed);
     if (remote) {
-        hr = SetBlanket(systemServices_.get(), nullptr, RPC_C_AUTHN_LEVEL_CALL);
+        hr = SetBlanket(next.systemServices.get(), nullptr, RPC_C_AUTHN_LEVEL_CALL);
         if (FAILED(hr)) return CodeFor(hr, Result::SystemSecurityFailed);
     }
 
     {
-        const unique_bstr className(kFirmwareClass);
+        const unique_bstr className(kFirmwareClassName);
         com_ptr<IWbemClassObject> cls;
-        hr = firmwareServices_->GetObject(className.get(), 0, nullptr, cls.put(), nullptr);
+        hr = next.firmwareServices->GetObject(className.get(), 0, nullptr, cls.put(), nullptr);
         if (FAILED(hr) || !cls) {
             if (hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND)) return Result::NoFirmwareClass;
             return CodeFor(hr, Result::FirmwareClassFailed);
         }
-        firmwareClass_ = cls;
+        next.firmwareClass = cls;
+        members |= kFirmwareClass;
     }
 
+    uint8_t code = Result::Ok;
     if (remote) {
-        code = FindInstance(systemServices_.get(), L"SELECT * FROM Win32_OperatingSystem", &systemPath_);
+        code = FindInstance(next.systemServices.get(), L"SELECT * FROM Win32_OperatingSystem", &next.systemPath);
         if (code != Result::Ok) return code;
+        members |= kSystemPath;
     }
-    code = FindInstance(firmwareServices_.get(), L"SELECT * FROM ZERK_ACPI", &firmwarePath_);
+    code = FindInstance(next.firmwareServices.get(), L"SELECT * FROM ZERK_ACPI", &next.firmwarePath);
     if (code != Result::Ok) return code;
-
-    connected_ = 1;
+    members |= kFirmwarePath;
     return Result::Ok;
 }
 
@@ -327,9 +376,11 @@ uint8_t CWmiMethod::CallWithPack(const wchar_t* method, const wchar_t* inName, i
                                  com_ptr<IWbemClassObject>& pack)
 {
     if (!connected_) return Result::NotConnected;
+    const Connection now = Snapshot();
+    if (!now.HasFirmware()) return Result::NotConnected;
 
     com_ptr<IWbemClassObject> definition;
-    HRESULT hr = firmwareClass_->GetMethod(method, 0, definition.put(), nullptr);
+    HRESULT hr = now.firmwareClass->GetMethod(method, 0, definition.put(), nullptr);
     if (FAILED(hr) || !definition) return Lost(hr, Result::NoMethodDefinition);
 
     com_ptr<IWbemClassObject> in;
@@ -339,7 +390,8 @@ uint8_t CWmiMethod::CallWithPack(const wchar_t* method, const wchar_t* inName, i
 
     const unique_bstr name(method);
     com_ptr<IWbemClassObject> out;
-    hr = firmwareServices_->ExecMethod(firmwarePath_.bstrVal, name.get(), 0, nullptr, in.get(), out.put(), nullptr);
+    hr = now.firmwareServices->ExecMethod(now.firmwarePath.bstrVal, name.get(), 0, nullptr, in.get(), out.put(),
+                                          nullptr);
     if (FAILED(hr) || !out) return Lost(hr, Result::MethodFailed);
 
     pack = ReadPack(out.get());
@@ -405,9 +457,11 @@ uint8_t CWmiMethod::CallWithPackage(const wchar_t* method, const wchar_t* packag
                                     ValuePack& pack)
 {
     if (!connected_) return Result::NotConnected;
+    const Connection now = Snapshot();
+    if (!now.HasFirmware()) return Result::NotConnected;
 
     com_ptr<IWbemClassObject> definition;
-    HRESULT hr = firmwareClass_->GetMethod(method, 0, definition.put(), nullptr);
+    HRESULT hr = now.firmwareClass->GetMethod(method, 0, definition.put(), nullptr);
     if (FAILED(hr) || !definition) return Lost(hr, Result::NoMethodDefinition);
     com_ptr<IWbemClassObject> in;
     hr = definition->SpawnInstance(0, in.put());
@@ -415,7 +469,7 @@ uint8_t CWmiMethod::CallWithPackage(const wchar_t* method, const wchar_t* packag
 
     const unique_bstr packageClass(kPackageClass);
     com_ptr<IWbemClassObject> cls;
-    hr = firmwareServices_->GetObject(packageClass.get(), 0, nullptr, cls.put(), nullptr);
+    hr = now.firmwareServices->GetObject(packageClass.get(), 0, nullptr, cls.put(), nullptr);
     if (FAILED(hr) || !cls) return Lost(hr, Result::NoPackageClass);
     com_ptr<IWbemClassObject> package;
     hr = cls->SpawnInstance(0, package.put());
@@ -434,7 +488,8 @@ uint8_t CWmiMethod::CallWithPackage(const wchar_t* method, const wchar_t* packag
 
     const unique_bstr name(method);
     com_ptr<IWbemClassObject> out;
-    hr = firmwareServices_->ExecMethod(firmwarePath_.bstrVal, name.get(), 0, nullptr, in.get(), out.put(), nullptr);
+    hr = now.firmwareServices->ExecMethod(now.firmwarePath.bstrVal, name.get(), 0, nullptr, in.get(), out.put(),
+                                          nullptr);
     if (FAILED(hr) || !out) return Lost(hr, Result::MethodFailed);
 
     pack.status = ReadInt(out.get(), L"status");
@@ -454,20 +509,23 @@ uint8_t CWmiMethod::SetWDT(ValuePack& pack)
 uint8_t CWmiMethod::BIOSBEEP()
 {
     if (!connected_) return Result::NotConnected;
+    const Connection now = Snapshot();
+    if (!now.firmwareServices || now.firmwarePath.vt != VT_BSTR) return Result::NotConnected;
     const unique_bstr name(L"BIOSBEEP");
     const HRESULT hr =
-        firmwareServices_->ExecMethod(firmwarePath_.bstrVal, name.get(), 0, nullptr, nullptr, nullptr, nullptr);
+        now.firmwareServices->ExecMethod(now.firmwarePath.bstrVal, name.get(), 0, nullptr, nullptr, nullptr, nullptr);
     if (SUCCEEDED(hr)) return Result::Ok;
     return IsConnectionLoss(hr) ? Result::ConnectionLost : Result::MethodFailed;
 }
 
 uint8_t CWmiMethod::ExecSystemMethod(const wchar_t* method)
 {
-    if (!systemServices_ || systemPath_.vt != VT_BSTR) return Result::NotConnected;
+    const Connection now = Snapshot();
+    if (!now.systemServices || now.systemPath.vt != VT_BSTR) return Result::NotConnected;
     const unique_bstr name(method);
     com_ptr<IWbemClassObject> out;
     const HRESULT hr =
-        systemServices_->ExecMethod(systemPath_.bstrVal, name.get(), 0, nullptr, nullptr, out.put(), nullptr);
+        now.systemServices->ExecMethod(now.systemPath.bstrVal, name.get(), 0, nullptr, nullptr, out.put(), nullptr);
     if (SUCCEEDED(hr)) return Result::Ok;
     return IsConnectionLoss(hr) ? Result::SystemUnavailable : Result::PowerMethodFailed;
 }
@@ -482,11 +540,12 @@ uint8_t CWmiMethod::PowerOffRestart(int32_t mode)
 
 uint8_t CWmiMethod::HeartPackage()
 {
-    if (!systemServices_) return Result::NotConnected;
+    const Connection now = Snapshot();
+    if (!now.systemServices) return Result::NotConnected;
     const unique_bstr language(L"WQL");
     const unique_bstr text(L"SELECT * FROM Win32_OperatingSystem");
     com_ptr<IEnumWbemClassObject> results;
-    const HRESULT hr = systemServices_->ExecQuery(language.get(), text.get(), kQueryFlags, nullptr, results.put());
+    const HRESULT hr = now.systemServices->ExecQuery(language.get(), text.get(), kQueryFlags, nullptr, results.put());
     if (SUCCEEDED(hr)) return Result::Ok;
     return IsConnectionLoss(hr) ? Result::ConnectionLost : Result::QueryFailed;
 }

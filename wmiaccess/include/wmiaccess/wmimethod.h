@@ -2,6 +2,11 @@
 // The one WMI connection to the board's firmware class ZERK_ACPI (root\wmi)
 // and, in remote mode, to the remote machine's root\cimv2, with the seven
 // firmware calls and the operating-system power calls made on it.
+//
+// Some callers take no lock (probes, window set-up, the liveness check on
+// another thread) while a reconnect replaces the interfaces. Each call
+// therefore works on its own counted references and path copies, taken
+// under a short lock that is never held across a WMI call.
 
 #include <windows.h>
 #include <wbemidl.h>
@@ -77,7 +82,7 @@ public:
     // For a caller that treats a lost-connection answer of BIOSBEEP (which
     // itself leaves the flag alone) as the loss of the connection.
     void MarkConnectionLost() noexcept { connected_ = 0; }
-    bool HasSystemServices() const noexcept { return static_cast<bool>(systemServices_); }
+    bool HasSystemServices() const noexcept;
     const std::wstring& Server() const noexcept { return server_; }
     const std::wstring& UserName() const noexcept { return user_; }
     // The kept password of the connection; the console's settings page
@@ -88,6 +93,40 @@ public:
     void SetStatusLine(std::function<void(const wchar_t* text)> writer) { statusLine_ = std::move(writer); }
 
 private:
+    // The interfaces and instance paths of the connection.
+    struct Connection {
+        qorv::com_ptr<IWbemLocator> locator;
+        qorv::com_ptr<IWbemServices> firmwareServices;
+        qorv::com_ptr<IWbemServices> systemServices;
+        qorv::com_ptr<IWbemClassObject> firmwareClass;
+        qorv::unique_variant firmwarePath;
+        qorv::unique_variant systemPath;
+
+        bool HasFirmware() const noexcept
+        {
+            return firmwareClass && firmwareServices && firmwarePath.vt == VT_BSTR;
+        }
+    };
+    // The members of a Connection that Install replaces.
+    enum Member : unsigned {
+        kLocator = 1u << 0,
+        kFirmwareServices = 1u << 1,
+        kSystemServices = 1u << 2,
+        kFirmwareClass = 1u << 3,
+        kFirmwarePath = 1u << 4,
+        kSystemPath = 1u << 5,
+        kEverything = (1u << 6) - 1,
+    };
+
+    // What the connection holds now, as counted references and path copies
+    // taken under the lock; a call works on these for its whole duration.
+    Connection Snapshot() const;
+    // Puts the given members of `next` in place under the lock; what they
+    // replace is released once the lock is dropped.
+    void Install(Connection next, unsigned members) noexcept;
+    // Open from the namespaces on: security, firmware class, instance paths.
+    uint8_t Complete(bool remote, Connection& next, unsigned& members);
+
     uint8_t Lost(HRESULT hr, uint8_t code) noexcept;
     uint8_t CallWithPack(const wchar_t* method, const wchar_t* inName, int32_t inValue,
                          qorv::com_ptr<IWbemClassObject>& pack);
@@ -100,8 +139,6 @@ private:
 
     LocatorFactory factory_;
 
-    qorv::unique_variant firmwarePath_;
-    qorv::unique_variant systemPath_;
     std::wstring user_;
     std::wstring password_;
     std::atomic<uint8_t> remote_{0};
@@ -111,10 +148,8 @@ private:
     std::wstring server_;
     std::atomic<uint8_t> connected_{0};
 
-    qorv::com_ptr<IWbemLocator> locator_;
-    qorv::com_ptr<IWbemServices> firmwareServices_;
-    qorv::com_ptr<IWbemServices> systemServices_;
-    qorv::com_ptr<IWbemClassObject> firmwareClass_;
+    mutable SRWLOCK lock_ = SRWLOCK_INIT; // guards held_, nothing else
+    Connection held_;
 
     std::function<void(const wchar_t* text)> statusLine_;
 };
