@@ -4,7 +4,7 @@
 # board answers for WMI. Each run copies VellQorv.exe into a fresh folder of
 # its own, because the console writes Set.ini and its logs beside itself.
 #
-#   console_e2e.sh local|remote EXE BOARDSIM_DLL BOARD_PREFIX WORK_DIR REPO_ROOT
+#   console_e2e.sh local|remote|alarm EXE BOARDSIM_DLL BOARD_PREFIX WORK_DIR REPO_ROOT
 #
 # local:  login panel, "Local Management", the page bar, the SETUP page,
 #         "Auto Setting" and "Save" (Set.ini), the close button.
@@ -12,6 +12,11 @@
 #         "Login", the page bar with POWER, "Save" on the SETUP page (the
 #         enciphered password), the close button; the password is never
 #         written in clear beside the program.
+# alarm:  a local login on a board whose CPU temperature rises above its high
+#         limit some seconds later: the Temperature page's first row in its
+#         normal colour, its Alert box checked (the row still in that colour),
+#         the row drawn red once the poll reads the high temperature, and the
+#         red alarm line on the Event List page.
 #
 # Clicks go where the console draws its controls; screenshots of the window
 # are compared with the skin images composed as the console composes them
@@ -19,7 +24,7 @@
 # WORK_DIR/shots for a person to look at.
 set -euo pipefail
 
-mode=${1:?local|remote}
+mode=${1:?local|remote|alarm}
 exe=${2:?VellQorv.exe}
 boardsim=${3:?boardsim.dll}
 prefix=${4:?board prefix}
@@ -211,13 +216,23 @@ type_into() {
 }
 
 # --- the console -------------------------------------------------------------
+# start_console [BOARD_SCRIPT]: the console in a fresh folder of its own. With
+# a board script, a copy of it in that folder is the board the console finds;
+# without one, the simulated board's own.
 start_console() {
     rm -rf "$run"
     mkdir -p "$run"
     cp "$exe" "$run/VellQorv.exe"
+    local board=(-u BOARDSIM_SCRIPT)
+    if [ -n "${1:-}" ]; then
+        cp "$1" "$run/board.txt"
+        # The console reads it by a Windows path: drive Z: is the Unix root.
+        [ "$(readlink "$prefix/dosdevices/z:")" = / ] || fail "drive Z: of $prefix is not the Unix root"
+        board=("BOARDSIM_SCRIPT=Z:${run//\//\\}\\board.txt")
+    fi
     xdotool mousemove 0 0
     step "starting $run/VellQorv.exe"
-    "$wine_loader" "$run/VellQorv.exe" </dev/null >"$wine_log" 2>&1 &
+    env "${board[@]}" "$wine_loader" "$run/VellQorv.exe" </dev/null >"$wine_log" 2>&1 &
     console_pid=$!
     # Wine may replace the X window once the window turns layered, so a
     # window found a moment ago can be gone: look again until one answers.
@@ -266,9 +281,13 @@ close_console() {
     fail "the console still runs 30 s after its close button was clicked"
 }
 
-ini_value() { # FILE KEY: the value of KEY (first match), without the line end
+# The pages keep their own "Value" keys in sections of their own (TEMP, FAN),
+# which a save may write before SETUP.
+ini_value() { # FILE SECTION KEY: the value of KEY in [SECTION], without the line end
     [ -f "$1" ] || return 0
-    tr -d '\r' <"$1" | sed -n "s/^$2=//p" | head -n1
+    tr -d '\r' <"$1" | awk -v section="[$2]" -v key="$3=" '
+        /^\[/ { inside = ($0 == section); next }
+        inside && index($0, key) == 1 { print substr($0, length(key) + 1); exit }'
 }
 
 login_logged() { [ -f "$run/Login.log" ] && tr -d '\r' <"$run/Login.log" | grep -q "$1"; }
@@ -304,20 +323,30 @@ press_save() {
     click $((save_x + save_w / 2)) $((save_y + save_h / 2))
 }
 
-# --- the runs ----------------------------------------------------------------
-run_local() {
-    start_console
+# local_login: "Local Management" on the drawn panel, until the login line is
+# logged; lays the page bar out for the pages a local login offers (`offered`)
+# and keeps in `login_clicked_ms` the time just before the click, in ms.
+offered=() login_clicked_ms=0
+local_login() {
+    local w h
     wait_for 20 "the login panel is drawn" panel_drawn
 
     read -r w h < <(size_of 131)
     step "Local Management"
+    login_clicked_ms=$(date +%s%3N)
     click $((40 + w / 2)) $((120 + h / 2))
     # The local user name is empty: "User %s Login" reads "User  Login".
     wait_for 30 "Login.log gets the local login line" login_logged '=User  Login$'
 
-    local offered=(0 1 3 4 5 6 7)
+    offered=(0 1 3 4 5 6 7)
     if grep -q '^vendor_id[[:space:]]*: GenuineIntel' /proc/cpuinfo; then offered+=(9); fi
     layout_bar "${offered[@]}"
+}
+
+# --- the runs ----------------------------------------------------------------
+run_local() {
+    start_console
+    local_login
     first_page() { bar_shows "$(shot 2-first-page)" 0 "${offered[@]}"; }
     wait_for 10 "the page bar shows the local pages with TEMP selected" first_page
 
@@ -326,11 +355,11 @@ run_local() {
     click $((save_x + check_w / 2)) $((auto_y + check_h / 2))
     sleep 1
     press_save
-    saved() { [ "$(ini_value "$run/Set.ini" Value)" = 1 ]; }
+    saved() { [ "$(ini_value "$run/Set.ini" SETUP Value)" = 1 ]; }
     wait_for 10 "Set.ini gets Value=1 (Auto Setting, local)" saved
     shot 4-setup-saved >/dev/null
     # A local save leaves the stored remote record alone.
-    [ -z "$(ini_value "$run/Set.ini" ConnectInfo1)" ] || fail "a local save wrote ConnectInfo1"
+    [ -z "$(ini_value "$run/Set.ini" SETUP ConnectInfo1)" ] || fail "a local save wrote ConnectInfo1"
 
     close_console
 }
@@ -377,8 +406,8 @@ run_remote() {
     step "Login"
     click $((360 + w / 2)) $((326 + h / 2))
     wait_for 30 "Login.log gets the line of user $remote_user" login_logged "=User $remote_user Login\$"
-    [ "$(ini_value "$run/Set.ini" ConnectInfo1)" = "$remote_host $remote_user" ] ||
-        fail "ConnectInfo1 is '$(ini_value "$run/Set.ini" ConnectInfo1)', not '$remote_host $remote_user'"
+    [ "$(ini_value "$run/Set.ini" SETUP ConnectInfo1)" = "$remote_host $remote_user" ] ||
+        fail "ConnectInfo1 is '$(ini_value "$run/Set.ini" SETUP ConnectInfo1)', not '$remote_host $remote_user'"
 
     # POWER is offered only in remote logins, CPU only in local ones.
     local offered=(0 1 3 4 5 6 7 8)
@@ -389,12 +418,12 @@ run_remote() {
     # Saving stores the connection with its password, enciphered.
     open_setup 5-setup "${offered[@]}"
     press_save
-    stored() { [ -n "$(ini_value "$run/Set.ini" ConnectInfo2)" ]; }
+    stored() { [ -n "$(ini_value "$run/Set.ini" SETUP ConnectInfo2)" ]; }
     wait_for 10 "Set.ini gets ConnectInfo2 from Save" stored
     shot 6-setup-saved >/dev/null
-    [ "$(ini_value "$run/Set.ini" Value)" = 2 ] || fail "Value is '$(ini_value "$run/Set.ini" Value)', not 2 (remote)"
-    [[ "$(ini_value "$run/Set.ini" ConnectInfo2)" =~ ^[0-9a-f]{32}$ ]] ||
-        fail "ConnectInfo2 '$(ini_value "$run/Set.ini" ConnectInfo2)' is not one enciphered block"
+    [ "$(ini_value "$run/Set.ini" SETUP Value)" = 2 ] || fail "Value is '$(ini_value "$run/Set.ini" SETUP Value)', not 2 (remote)"
+    [[ "$(ini_value "$run/Set.ini" SETUP ConnectInfo2)" =~ ^[0-9a-f]{32}$ ]] ||
+        fail "ConnectInfo2 '$(ini_value "$run/Set.ini" SETUP ConnectInfo2)' is not one enciphered block"
 
     close_console
     if grep -rl -F --exclude=VellQorv.exe -- "$remote_password" "$run"; then
@@ -402,9 +431,116 @@ run_remote() {
     fi
 }
 
+# colour_pixels PICTURE X Y W H red|blue: pixels of the region drawn in the
+# Temperature page's alert red (0xFF0000) or its text colour (0x009FB9); the
+# blended edges of the letters count as neither.
+colour_pixels() {
+    local test
+    case $6 in
+    red) test='r > 0.75 && g < 0.31 && b < 0.31' ;;
+    blue) test='r < 0.25 && g > 0.44 && b > 0.56' ;;
+    esac
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -fx "($test) ? 1 : 0" -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The Temperature page's row ROW on the window: its sensor name and reading
+# (boxes X Y W H), and its Alert box (X Y).
+name_box() { echo "100 $((188 + 52 * $1)) 105 20"; }
+reading_box() { echo "210 $((188 + 52 * $1)) 105 20"; }
+alert_at() { echo "486 $((187 + 51 * $1))"; }
+# The right part of the Event List's first line (its time stamp), one line
+# high: on the Temperature page the limit fields and Alert boxes are there,
+# nothing red.
+event_line_box='320 180 200 26'
+
+# row_colours PICTURE ROW: sets name_red, reading_red, name_blue, reading_blue.
+row_colours() {
+    local x y w h
+    read -r x y w h < <(name_box "$2")
+    name_red=$(colour_pixels "$1" "$x" "$y" "$w" "$h" red)
+    name_blue=$(colour_pixels "$1" "$x" "$y" "$w" "$h" blue)
+    read -r x y w h < <(reading_box "$2")
+    reading_red=$(colour_pixels "$1" "$x" "$y" "$w" "$h" red)
+    reading_blue=$(colour_pixels "$1" "$x" "$y" "$w" "$h" blue)
+}
+
+run_alarm() {
+    # The CPU temperature (row 0, high limit 90, limit check on) reads 95 from
+    # 15 s after the board is loaded, which the local login does: time enough
+    # to see the row with its Alert box checked before the rise.
+    local rise_ms=15000
+    { tr -d '\r' <"$repo/sim/boardsim/default_board.txt"; echo "at $rise_ms value 0x10 95"; } >"$tmp/board.txt"
+    start_console "$tmp/board.txt"
+    local_login
+
+    # Row 0 in its normal colour, nothing red.
+    first_page() {
+        local pic
+        pic=$(shot 2-first-page)
+        bar_shows "$pic" 0 "${offered[@]}" || return 1
+        row_colours "$pic" 0
+        why="row 0: name $name_blue blue and $name_red red pixels, reading $reading_blue blue and $reading_red red"
+        [ "$name_blue" -gt 30 ] && [ "$reading_blue" -gt 15 ] && [ "$name_red" = 0 ] && [ "$reading_red" = 0 ]
+    }
+    wait_for 10 "the Temperature page shows its first row in the text colour" first_page
+
+    local x y
+    read -r x y < <(alert_at 0)
+    step "Alert box of row 0 at ($x,$y)"
+    click $((x + check_w / 2)) $((y + check_h / 2))
+    # Checked, with or without the pointer's look (163, 190).
+    alert_checked() {
+        local dc dh
+        checked=$(shot 3-alert-checked)
+        checked_ms=$(date +%s%3N)
+        dc=$(distance "$checked" "$x" "$y" "$check_w" "$check_h" 129 "163+$x+$y")
+        dh=$(distance "$checked" "$x" "$y" "$check_w" "$check_h" 129 "190+$x+$y")
+        why="the box is $dc from the checked image, $dh from its pointer look"
+        close_to "$dc" || close_to "$dh"
+    }
+    wait_for 10 "the Alert box of row 0 shows checked" alert_checked
+    # A picture taken before the board's time of the rise (the board is
+    # loaded after the login click) shows the reading within its limits: the
+    # Alert box alone leaves the row in the text colour.
+    local elapsed=$((checked_ms - login_clicked_ms))
+    if [ "$elapsed" -lt $((rise_ms - 500)) ]; then
+        row_colours "$checked" 0
+        [ "$name_red" = 0 ] && [ "$reading_red" = 0 ] && [ "$name_blue" -gt 30 ] ||
+            fail "row 0 is red ($name_red + $reading_red pixels) while its reading is within its limits"
+        step "row 0 in the text colour with its Alert box checked, ${elapsed} ms after the login click"
+    else
+        step "the box was seen checked ${elapsed} ms after the login click, too late to see the row before the rise"
+    fi
+
+    # The first poll after the rise reads 95: name and reading turn red.
+    row_red() {
+        row_colours "$(shot 4-row-red)" 0
+        why="name $name_red red pixels, reading $reading_red"
+        [ "$name_red" -gt 150 ] && [ "$reading_red" -gt 40 ]
+    }
+    wait_for 30 "row 0 (CPU Temperature) is drawn red" row_red
+
+    local event_center=$((slot_left[6] + 24))
+    step "Event page button at x $event_center"
+    click "$event_center" 67
+    event_shown() {
+        local pic n
+        pic=$(shot 5-event-list)
+        bar_shows "$pic" 6 "${offered[@]}" || return 1
+        # shellcheck disable=SC2086 # the box is four numbers
+        n=$(colour_pixels "$pic" $event_line_box red)
+        why="$n red pixels where the first event line goes"
+        [ "$n" -gt 150 ]
+    }
+    wait_for 10 "the Event List shows the temperature alarm in red" event_shown
+
+    close_console
+}
+
 case $mode in
 local) run_local ;;
 remote) run_remote ;;
+alarm) run_alarm ;;
 *) fail "unknown run '$mode'" ;;
 esac
 step "passed; pictures in $shots"

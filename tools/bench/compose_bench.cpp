@@ -1,14 +1,20 @@
-// compose_bench [-n REPAINTS] [-soak REPAINTS] [-shot FILE.png]
+// compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|all]
+//               [-shot FILE.png] [-tempshot FILE.png]
 //
-// Measures the main window's repaint with the Event List page visible, as the
-// console runs it after a local login on the simulated board:
+// Measures the main window's repaint as the console runs it after a local
+// login on the simulated board, in two cases (both unless -case names one):
+// the Event List page visible with its three event lines, and the
+// Temperature page visible with five sensors, one of them out of its limits
+// with its Alert box checked, so one row is drawn red. For each case:
 //  1. the time of one full ComposeAndPresent against the time of drawing only
 //     the background image, their ratio, and whether the aim of 4 is met;
 //  2. each step of a repaint timed apart;
 //  3. the pieces those steps are made of (surface, font objects, a skinned
-//     button, a text line, the background with and without blending);
+//     button, a text line, the background with and without blending; for the
+//     Temperature page its rows, check box and edit field);
 //  4. the process's private bytes, handle count and GDI and USER object
 //     counts before, during and after many repaints.
+// A summary of both cases' full repaints ends the output.
 // A program that prints figures, not a test.
 
 #include <windows.h>
@@ -31,6 +37,7 @@
 #include "board_model.h"
 #include "logs/eventlog.h"
 #include "pages/logpage.h"
+#include "pages/sensorlistpage.h"
 #include "skin/images.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
@@ -40,8 +47,8 @@
 
 namespace {
 
+constexpr int kTemperaturePage = 0;
 constexpr int kEventListPage = 6;
-constexpr UINT kEventListCommand = 1013;
 constexpr int kWarmUp = 20;
 
 // ---- time ------------------------------------------------------------------
@@ -293,7 +300,10 @@ void PumpPending() noexcept
 struct Options {
     int repaints = 200;
     int soak = 10000;
-    std::wstring shot;
+    bool events = true;      // the Event List case
+    bool temperature = true; // the Temperature page case
+    std::wstring shot;       // the Event List case's picture
+    std::wstring tempShot;   // the Temperature page case's picture
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o)
@@ -304,8 +314,15 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o)
             o.repaints = _wtoi(argv[++i]);
         } else if (i + 1 < argc && a == L"-soak") {
             o.soak = _wtoi(argv[++i]);
+        } else if (i + 1 < argc && a == L"-case") {
+            const std::wstring which = argv[++i];
+            if (which != L"events" && which != L"temperature" && which != L"all") return false;
+            o.events = which != L"temperature";
+            o.temperature = which != L"events";
         } else if (i + 1 < argc && a == L"-shot") {
             o.shot = argv[++i];
+        } else if (i + 1 < argc && a == L"-tempshot") {
+            o.tempShot = argv[++i];
         } else {
             return false;
         }
@@ -343,14 +360,37 @@ void FillEventTexts()
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kVersionColour = 0xFF1288A1;
 
+// One picture the benchmark measures: a board, the page made visible after
+// the login, and what that page is given to draw.
+struct BenchCase {
+    const char* title;    // "the Event List page"
+    int page;             // index of the visible page
+    const wchar_t* board; // the simulated board's script
+    // Gives the page what it draws, once the pages exist; false, with a line
+    // printed, when the picture is not the one meant.
+    bool (*prepare)(CVellQorvDlg& dlg);
+    // Prints what the page draws.
+    void (*describe)(CVellQorvDlg& dlg);
+    // Section 3: the pieces a repaint of this page is made of.
+    void (*measurePieces)(CVellQorvDlg& dlg, int n, int width, int height);
+    std::wstring shot;
+};
+
+// Section 1's figures, kept for the summary.
+struct RepaintFigures {
+    Samples full;     // A
+    Samples fresh;    // B
+    Samples drawOnly; // C
+};
+
 enum ChildGroup { kBarButtons, kWindowButtons, kPageWindow, kOtherChild, kGroupCount };
 
 const char* const kGroupNames[kGroupCount] = {"children: page-bar buttons", "children: minimize and close buttons",
-                                               "children: the Event List page", "children: others"};
+                                               "children: the page", "children: others"};
 
-ChildGroup GroupOf(CVellQorvDlg& dlg, HWND child)
+ChildGroup GroupOf(CVellQorvDlg& dlg, int page, HWND child)
 {
-    if (dlg.Page(kEventListPage) && child == dlg.Page(kEventListPage)->GetHwnd()) return kPageWindow;
+    if (dlg.Page(page) && child == dlg.Page(page)->GetHwnd()) return kPageWindow;
     if (child == dlg.MinimizeButton().GetHwnd() || child == dlg.CloseButton().GetHwnd()) return kWindowButtons;
     for (int i = 0; i < kPageCount; ++i)
         if (dlg.PageButton(i) && child == dlg.PageButton(i)->GetHwnd()) return kBarButtons;
@@ -366,7 +406,7 @@ void NewSurfaceWithBackground(int width, int height, Gdiplus::Image* background)
 }
 
 // Full repaint against the background alone.
-void MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Image* background)
+RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Image* background)
 {
     const unsigned presentsBefore = dlg.PresentCount();
     const Samples full = Time(n, [&] { dlg.ComposeAndPresent(); });
@@ -394,11 +434,12 @@ void MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Imag
                     full.Median() <= 4.0 * fresh.Median() ? "met" : "NOT met",
                     full.Median() <= 4.0 * drawOnly.Median() ? "met" : "NOT met");
     }
+    return RepaintFigures{full, fresh, drawOnly};
 }
 
 // The steps of ComposeAndPresent, repeated here one by one with the window's
 // own children, so each step can be timed apart.
-void MeasureSteps(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Image* background)
+void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int height, Gdiplus::Image* background)
 {
     HWND main = dlg.GetHwnd();
     Samples surfaceMade, backgroundDrawn, texts, graphicsEnded, presented, surfaceEnded, total;
@@ -418,7 +459,7 @@ void MeasureSteps(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Imag
             skin::SurfaceScope current(g.get());
             for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
                 if (!::IsWindowVisible(child)) continue;
-                const ChildGroup group = GroupOf(dlg, child);
+                const ChildGroup group = GroupOf(dlg, c.page, child);
                 const LONGLONG c0 = Now();
                 ::SendMessageW(child, ui::WM_REPAINT, 0, 0);
                 groupTime[group] += Micro(c0, Now());
@@ -456,7 +497,10 @@ void MeasureSteps(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Imag
     for (int k = 0; k < kGroupCount; ++k) {
         if (!groupMembers[k]) continue;
         char label[96];
-        std::snprintf(label, sizeof(label), "%s (%d)", kGroupNames[k], groupMembers[k]);
+        if (k == kPageWindow)
+            std::snprintf(label, sizeof(label), "children: %s (%d)", c.title, groupMembers[k]);
+        else
+            std::snprintf(label, sizeof(label), "%s (%d)", kGroupNames[k], groupMembers[k]);
         PrintRow(label, groups[k]);
     }
     PrintRow("server text, status line and version", texts);
@@ -477,7 +521,7 @@ void MeasureSteps(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Imag
 
 // The pieces a skinned button, a page and a text line are drawn with, each
 // onto one kept surface.
-void MeasurePieces(CVellQorvDlg& dlg, int n, int width, int height)
+void MeasureEventListPieces(CVellQorvDlg& dlg, int n, int width, int height)
 {
     HWND main = dlg.GetHwnd();
     ui::LayeredSurface kept(width, height);
@@ -589,6 +633,101 @@ void MeasurePieces(CVellQorvDlg& dlg, int n, int width, int height)
     }
 }
 
+// ---- the Temperature page with five sensors ---------------------------------
+
+// Five temperature sensors; the third reads 82 against a high limit of 75.
+constexpr wchar_t kFiveSensorBoard[] = L"object 0 16 \"CPU Temperature\" value=45 info=0,90,5,1,0,0,0\n"
+                                       L"object 0 17 \"System Temperature\" value=38 info=0,70,5,1,0,0,0\n"
+                                       L"object 0 18 \"Board Temperature\" value=82 info=0,75,5,1,0,0,0\n"
+                                       L"object 0 19 \"Chipset Temperature\" value=51 info=0,95,5,1,0,0,0\n"
+                                       L"object 0 20 \"Memory Temperature\" value=40 info=0,85,5,1,0,0,0\n"
+                                       L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n";
+constexpr int kTemperatureRows = 5;
+constexpr int kAbnormalRow = 2;
+
+CSensorListPage* TemperaturePage(CVellQorvDlg& dlg)
+{
+    return dynamic_cast<CSensorListPage*>(dlg.Page(kTemperaturePage));
+}
+
+// The abnormal sensor's Alert box checked, as an operator checks it: the
+// page draws that row red, and only that one.
+bool CheckAbnormalRowAlert(CVellQorvDlg& dlg)
+{
+    CSensorListPage* page = TemperaturePage(dlg);
+    if (!page || page->Rows() != kTemperatureRows) {
+        std::printf("the Temperature page does not show %d rows (%d)\n", kTemperatureRows, page ? page->Rows() : -1);
+        return false;
+    }
+    ::SendMessageW(page->AlertBox(kAbnormalRow).GetHwnd(), BM_CLICK, 0, 0);
+    ui::PumpFor(50);
+    for (int row = 0; row < kTemperatureRows; ++row) {
+        if (page->RowAlerted(row) != (row == kAbnormalRow)) {
+            std::printf("row %d is %s red (abnormal 0x%02x, alert 0x%02x)\n", row,
+                        page->RowAlerted(row) ? "drawn" : "not drawn", static_cast<unsigned>(page->AbnormalMask()),
+                        static_cast<unsigned>(page->AlarmMask()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void DescribeTemperatureRows(CVellQorvDlg& dlg)
+{
+    CSensorListPage* page = TemperaturePage(dlg);
+    if (!page) return;
+    std::printf("Readings:");
+    for (int row = 0; row < page->Rows(); ++row)
+        std::printf("%s %ls%s", row ? "," : "", page->ReadingTextOf(row).c_str(),
+                    page->RowAlerted(row) ? " (Alert box checked, drawn red)" : "");
+    std::printf("\n");
+}
+
+// The pieces the Temperature page is drawn with, each onto one kept surface.
+void MeasureTemperaturePieces(CVellQorvDlg& dlg, int n, int width, int height)
+{
+    CSensorListPage* page = TemperaturePage(dlg);
+    if (!page || page->Rows() == 0) return;
+    ui::LayeredSurface kept(width, height);
+    Gdiplus::Graphics g(kept.Bitmap());
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+
+    std::printf("\n3. The Temperature page's pieces, each onto an existing surface (%d runs)\n", n);
+    PrintRow("family + 2 fonts + 2 brushes + format made and released", Time(n, [] {
+                 Gdiplus::FontFamily family(L"Arial");
+                 Gdiplus::Font heading(&family, 12.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+                 Gdiplus::Font row(&family, 18.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+                 Gdiplus::SolidBrush normal{Gdiplus::Color(0xFF009FB9)};
+                 Gdiplus::SolidBrush alerted{Gdiplus::Color(0xFFFF0000)};
+                 Gdiplus::StringFormat oneLine;
+                 oneLine.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+             }));
+    PrintRow("row bar image 160 drawn", Time(n, [&] { skin::DrawImage(g, Console().rowBar.get(), 51, 170); }));
+    {
+        Gdiplus::FontFamily family(L"Arial");
+        Gdiplus::Font font(&family, 18.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush red{Gdiplus::Color(0xFFFF0000)};
+        Gdiplus::StringFormat oneLine;
+        oneLine.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        const std::wstring name = L"Board Temperature";
+        const std::wstring reading = page->ReadingTextOf(kAbnormalRow);
+        const float y = 188.0f + 52.0f * kAbnormalRow;
+        PrintRow("one row's name and reading DrawString (font made before)", Time(n, [&] {
+                     g.DrawString(name.c_str(), -1, &font, Gdiplus::RectF(100.0f, y, 105.0f, 20.0f), &oneLine, &red);
+                     g.DrawString(reading.c_str(), -1, &font, Gdiplus::RectF(210.0f, y, 105.0f, 20.0f), &oneLine,
+                                  &red);
+                 }));
+    }
+    PrintRow("one Alert check box drawn (CMyCheckBox::Draw)",
+             Time(n, [&] { page->AlertBox(kAbnormalRow).Draw(g); }));
+    PrintRow("one limit field drawn (CMyEDIT::Draw)", Time(n, [&] { page->HighEdit(kAbnormalRow).Draw(g); }));
+    {
+        skin::SurfaceScope current(&g);
+        PrintRow("the Temperature page's whole WM_USER+100",
+                 Time(n, [&] { ::SendMessageW(page->GetHwnd(), ui::WM_REPAINT, 0, 0); }));
+    }
+}
+
 // Resources before and after `count` repaints, with checkpoints between.
 void MeasureResources(CVellQorvDlg& dlg, int count)
 {
@@ -615,13 +754,29 @@ void MeasureResources(CVellQorvDlg& dlg, int count)
     const unsigned presented = dlg.PresentCount() - presentsBefore;
     std::printf("  %u of %d repaints presented in %.1f s (%.1f us each)\n", presented, count, seconds,
                 presented ? seconds * 1e6 / presented : 0.0);
+    if (presented > static_cast<unsigned>(count))
+        std::printf("  the %u more are the visible page's own repaint requests after its polls, delivered while "
+                    "messages were pumped\n",
+                    presented - static_cast<unsigned>(count));
     PrintCount("private bytes", before.privateBytes, after.privateBytes, g_sources.privateBytes);
     PrintCount("handles", before.handles, after.handles, g_sources.handles);
     PrintCount("GDI objects", before.gdiObjects, after.gdiObjects, g_sources.gdiObjects);
     PrintCount("USER objects", before.userObjects, after.userObjects, g_sources.userObjects);
 }
 
-int MeasureAll(CVellQorvDlg& dlg, const Options& options)
+void DescribeEventTexts(CVellQorvDlg&)
+{
+    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", Console().TempAlarmText.Get().c_str(),
+                Console().FanAlarmText.Get().c_str(), Console().WdtStartText.Get().c_str());
+}
+
+bool FillEventList(CVellQorvDlg&)
+{
+    FillEventTexts();
+    return true;
+}
+
+RepaintFigures MeasureAll(CVellQorvDlg& dlg, const BenchCase& c, const Options& options)
 {
     Gdiplus::Image* background = Console().background.get();
     const int width = skin::Width(background);
@@ -631,10 +786,9 @@ int MeasureAll(CVellQorvDlg& dlg, const Options& options)
     int children = 0;
     for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         if (::IsWindowVisible(child)) ++children;
-    std::printf("Main window %dx%d, offered pages 0x%03x, %d visible children, Event List page visible\n", width,
-                height, dlg.OfferedMask(), children);
-    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", Console().TempAlarmText.Get().c_str(),
-                Console().FanAlarmText.Get().c_str(), Console().WdtStartText.Get().c_str());
+    std::printf("Main window %dx%d, offered pages 0x%03x, %d visible children, %s visible\n", width, height,
+                dlg.OfferedMask(), children, c.title);
+    c.describe(dlg);
 
     // A picture of what is measured, for a person to look at.
     {
@@ -643,14 +797,75 @@ int MeasureAll(CVellQorvDlg& dlg, const Options& options)
             Gdiplus::Graphics g(surface.Bitmap());
             dlg.Compose(g, height);
         }
-        if (surface.SavePng(options.shot.c_str())) std::printf("Composed picture: %ls\n", options.shot.c_str());
+        if (surface.SavePng(c.shot.c_str())) std::printf("Composed picture: %ls\n", c.shot.c_str());
     }
 
-    MeasureRatio(dlg, options.repaints, width, height, background);
-    MeasureSteps(dlg, options.repaints, width, height, background);
-    MeasurePieces(dlg, options.repaints, width, height);
+    RepaintFigures figures = MeasureRatio(dlg, options.repaints, width, height, background);
+    MeasureSteps(dlg, c, options.repaints, width, height, background);
+    c.measurePieces(dlg, options.repaints, width, height);
     if (options.soak > 0) MeasureResources(dlg, options.soak);
-    return 0;
+    return figures;
+}
+
+// One case from a fresh start: its board in this process, the connection a
+// local login makes, the main window after the login, the case's page shown.
+int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
+{
+    std::printf("\n==== %s ====\n", c.title);
+    auto board = std::make_shared<boardsim::BoardModel>();
+    std::wstring error;
+    if (!board->Script(c.board, &error)) {
+        std::printf("board script: %ls\n", error.c_str());
+        return 1;
+    }
+    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
+        [board](IWbemLocator** locator) { return boardsim::CreateLocator(board, locator); });
+    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
+    Console().StatusText.Clear();
+    Wmi().SetRemote(false);
+    int status = 0;
+    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
+        std::printf("could not connect to the simulated board\n");
+        status = 1;
+    }
+
+    if (status == 0) {
+        CVellQorvDlg dlg(false);
+        if (!dlg.Create(nullptr)) {
+            std::printf("main window not created\n");
+            status = 1;
+        } else {
+            HWND main = dlg.GetHwnd();
+            ::ShowWindow(main, SW_SHOWNOACTIVATE);
+            ui::PumpFor(50);
+            ::SendMessageW(main, ui::WM_LOGIN_COMPLETE, 0, 0);
+            ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(kPageTable[c.page].commandId, BN_CLICKED), 0);
+            ui::PumpFor(100);
+
+            Cpage* page = dlg.Page(c.page);
+            if (!page || !page->GetHwnd() || !::IsWindowVisible(page->GetHwnd())) {
+                std::printf("%s is not visible\n", c.title);
+                status = 1;
+            } else if (!c.prepare(dlg)) {
+                status = 1;
+            } else {
+                figures = MeasureAll(dlg, c, options);
+            }
+            ::SendMessageW(main, WM_CLOSE, 0, 0);
+        }
+    }
+    Console().wmi->Exit();
+    Console().wmi.reset();
+    return status;
+}
+
+void PrintSummaryRow(const char* title, const RepaintFigures& f)
+{
+    if (f.full.us.empty() || f.fresh.Median() <= 0.0 || f.drawOnly.Median() <= 0.0) return;
+    const double ab = f.full.Median() / f.fresh.Median();
+    const double ac = f.full.Median() / f.drawOnly.Median();
+    std::printf("  %-40s A median %9.1f us, mean %9.1f us; A/B %6.2f (%s), A/C %6.2f (%s) (medians)\n", title,
+                f.full.Median(), f.full.Mean(), ab, ab <= 4.0 ? "met" : "NOT met", ac, ac <= 4.0 ? "met" : "NOT met");
 }
 
 int Run(const Options& options)
@@ -679,57 +894,39 @@ int Run(const Options& options)
     }
 
     const std::wstring folder = MakeWorkFolder();
-    Options o = options;
-    if (o.shot.empty()) o.shot = folder + L"event_list.png";
     SetConsoleText(Console().programDir, folder.c_str());
     SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
 
-    // The one connection, to a simulated board in this process.
-    auto board = std::make_shared<boardsim::BoardModel>();
-    std::wstring error;
-    if (!board->Script(L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
-                       L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n",
-                       &error)) {
-        std::printf("board script: %ls\n", error.c_str());
-        return 1;
-    }
-    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
-        [board](IWbemLocator** locator) { return boardsim::CreateLocator(board, locator); });
-    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
-    Console().StatusText.Clear();
-    Wmi().SetRemote(false);
-    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
-        std::printf("could not connect to the simulated board\n");
-        return 1;
-    }
+    const BenchCase eventList = {
+        "the Event List page",
+        kEventListPage,
+        L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+        L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n",
+        // After the pages exist: the temperature page clears its alarm text when it is made.
+        FillEventList,
+        DescribeEventTexts,
+        MeasureEventListPieces,
+        options.shot.empty() ? folder + L"event_list.png" : options.shot,
+    };
+    const BenchCase temperature = {
+        "the Temperature page (5 sensors, 1 red)",
+        kTemperaturePage,
+        kFiveSensorBoard,
+        CheckAbnormalRowAlert,
+        DescribeTemperatureRows,
+        MeasureTemperaturePieces,
+        options.tempShot.empty() ? folder + L"temperature.png" : options.tempShot,
+    };
 
     int status = 0;
-    {
-        CVellQorvDlg dlg(false);
-        if (!dlg.Create(nullptr)) {
-            std::printf("main window not created\n");
-            return 1;
-        }
-        HWND main = dlg.GetHwnd();
-        ::ShowWindow(main, SW_SHOWNOACTIVATE);
-        ui::PumpFor(50);
-        ::SendMessageW(main, ui::WM_LOGIN_COMPLETE, 0, 0);
-        ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(kEventListCommand, BN_CLICKED), 0);
-        ui::PumpFor(100);
-        // After the pages exist: the temperature page clears its alarm text when it is made.
-        FillEventTexts();
+    RepaintFigures eventFigures, temperatureFigures;
+    if (options.events) status |= RunCase(eventList, options, eventFigures);
+    if (options.temperature) status |= RunCase(temperature, options, temperatureFigures);
 
-        Cpage* eventList = dlg.Page(kEventListPage);
-        if (!eventList || !eventList->GetHwnd() || !::IsWindowVisible(eventList->GetHwnd())) {
-            std::printf("the Event List page is not visible\n");
-            status = 1;
-        } else {
-            status = MeasureAll(dlg, o);
-        }
-        ::SendMessageW(main, WM_CLOSE, 0, 0);
-    }
-    Console().wmi->Exit();
-    Console().wmi.reset();
+    std::printf("\nSummary: full repaint (A) against a new surface with the background (B) and the background "
+                "draw alone (C); aim: A within 4 x the background\n");
+    PrintSummaryRow(eventList.title, eventFigures);
+    PrintSummaryRow(temperature.title, temperatureFigures);
     ReleaseSharedImages();
     return status;
 }
@@ -740,7 +937,8 @@ int wmain(int argc, wchar_t** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS] [-shot FILE.png]\n");
+        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|all]\n"
+                    "                     [-shot FILE.png] [-tempshot FILE.png]\n");
         return 2;
     }
     try {
