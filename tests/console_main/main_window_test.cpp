@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 #include <string>
 #include <vector>
@@ -363,6 +365,61 @@ TEST_F(MainWindowTest, AMissingImageDrawsNothing)
         for (int x = 42; x < 86; ++x) ASSERT_EQ(plain->Pixel(x, y), missing->Pixel(x, y)) << x << "," << y;
 }
 
+bool IsTitleColour(uint32_t p)
+{
+    // 0xFF009FB9 and its antialiased mixes.
+    return ((p >> 8) & 0xFF) > 120 && (p & 0xFF) > 140 && ((p >> 16) & 0xFF) < 40;
+}
+
+// The address an IP-address control holds, 0 while any field is blank.
+DWORD AddressIn(HWND control)
+{
+    DWORD address = 0;
+    return ::SendMessageW(control, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)) == 4 ? address : 0;
+}
+
+TEST_F(MainWindowTest, CompositionLeavesStandardControlsAloneAndStillDrawsOurOwn)
+{
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_INTERNET_CLASSES};
+    ASSERT_TRUE(::InitCommonControlsEx(&controls));
+    MakeWindow(Mask({0, 1}));
+    LogIn();
+    ASSERT_TRUE(IsVisible(dlg->Page(0)));
+    // To an IP-address control our repaint request is IPM_CLEARADDRESS; one
+    // sits on the main window, one on the visible page.
+    struct Field {
+        HWND parent;
+        DWORD address;
+        HWND control;
+    } fields[] = {{dlg->GetHwnd(), static_cast<DWORD>(MAKEIPADDRESS(10, 0, 0, 5)), nullptr},
+                  {dlg->Page(0)->GetHwnd(), static_cast<DWORD>(MAKEIPADDRESS(192, 168, 7, 21)), nullptr}};
+    for (Field& f : fields) {
+        f.control = ::CreateWindowExW(0, WC_IPADDRESSW, L"", WS_CHILD | WS_VISIBLE, 200, 300, 150, 22, f.parent,
+                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(nullptr, f.control);
+        ::SendMessageW(f.control, IPM_SETADDRESS, 0, static_cast<LPARAM>(f.address));
+        ASSERT_EQ(f.address, AddressIn(f.control));
+    }
+
+    auto drawn = Composed();
+    Shot(*drawn, L"address_controls");
+    ::SendMessageW(dlg->GetHwnd(), ui::WM_REPAINT, 0, 0); // and once as a worker asks for it
+    for (const Field& f : fields) EXPECT_EQ(f.address, AddressIn(f.control)) << std::hex << f.address;
+
+    // The page (a dialog of ours) drew its title at (87, 115) in 0xFF009FB9 ...
+    EXPECT_GT(CountIn(*drawn, RECT{87, 115, 300, 140}, IsTitleColour), 100);
+    // ... and the close button (a skinned control) drew itself: without it
+    // its place looks different.
+    const RECT close = WindowRectInParent(dlg->CloseButton().GetHwnd());
+    ::ShowWindow(dlg->CloseButton().GetHwnd(), SW_HIDE);
+    auto withoutClose = Composed();
+    int differing = 0;
+    for (int y = close.top; y < close.bottom; ++y)
+        for (int x = close.left; x < close.right; ++x)
+            if (drawn->Pixel(x, y) != withoutClose->Pixel(x, y)) ++differing;
+    EXPECT_GT(differing, 50);
+}
+
 TEST_F(MainWindowTest, ConnectionLossIsIgnoredWhileConnectedOrReconnecting)
 {
     Wmi().SetRemote(false);
@@ -467,6 +524,148 @@ TEST_F(MainWindowTest, ClosingWhileWorkersSendRepaintsEndsEveryWorker)
     }
     ui::PumpFor(100);
     EXPECT_LE(ThreadCount(), threadsBefore + 1) << "no worker thread outlives its page";
+}
+
+// An offered page whose worker runs a round whenever its work event is
+// signalled and which lets the test start short-lived threads; it counts the
+// reconnect notices it gets once the console is closing.
+class ClosingPage : public Cpage {
+public:
+    explicit ClosingPage(std::atomic<int>* reconnectsWhileClosing) : reconnectsWhileClosing_(reconnectsWhileClosing) {}
+    int PageProbe(int) override { return 0; }
+    void Reconnected() override
+    {
+        if (Console().closing) ++*reconnectsWhileClosing_;
+    }
+    // A short-lived thread that asks `main` to repaint every few milliseconds
+    // until the page stops, then reports a lost and a restored connection, as
+    // a setting or liveness thread does whose call fails late.
+    bool StartLateReporter(HWND main)
+    {
+        return StartTask([this, main] {
+            while (!Stopping()) {
+                ::SendMessageW(main, ui::WM_REPAINT, 0, 0);
+                ::Sleep(5);
+            }
+            ::SendMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
+            ::Sleep(2);
+            ::SendMessageW(main, ui::WM_CONNECTION_BACK, 0, 0);
+            ::Sleep(2);
+            ::SendMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
+        });
+    }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        Cpage::OnInitDialog();
+        StartWorker();
+        return TRUE;
+    }
+    void DoRound() override {}
+
+private:
+    std::atomic<int>* reconnectsWhileClosing_;
+};
+
+TEST_F(MainWindowTest, ClosingWithEveryKindOfThreadBusyLeavesNoThreadAndReachesNoPage)
+{
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    const DWORD threadsBefore = ThreadCount();
+    struct Case {
+        bool closeButton;     // Console().closing set first, as the close button does
+        DWORD connectDelayMs; // 0: no reconnect attempt under way at the close
+    };
+    // The longest Connect outlasts the rest of the close (about 2 s).
+    const Case cases[] = {{true, 0}, {false, 0}, {true, 150}, {false, 150}, {true, 3000}, {false, 3000}};
+    for (int round = 0; round < 12; ++round) {
+        const Case& c = cases[round % std::size(cases)];
+        SCOPED_TRACE(testing::Message() << "round " << round << (c.closeButton ? " close button" : " WM_CLOSE")
+                                        << " connect delay " << c.connectDelayMs);
+        connectDelayMs = 0;
+        Wmi().MarkConnectionLost();
+        // Static: the pages hold its address until they are gone, even when an
+        // assertion ends the test and the fixture closes the window.
+        static std::atomic<int> reconnectsWhileClosing;
+        reconnectsWhileClosing = 0;
+        dlg = std::make_unique<CVellQorvDlg>(false);
+        std::vector<ClosingPage*> pages;
+        for (int i = 0; i < kPageCount; ++i) {
+            auto page = MakePage<ClosingPage>(&reconnectsWhileClosing);
+            pages.push_back(page.get());
+            dlg->ReplacePage(i, std::move(page));
+        }
+        Open();
+        LogIn();
+        HWND main = dlg->GetHwnd();
+        // Every page visible, so every round of every worker asks for a repaint.
+        for (ClosingPage* page : pages) page->Show(true);
+
+        if (c.connectDelayMs) {
+            // The loss starts timer 103; its tick starts an attempt whose
+            // Connect is kept busy until after the close has begun.
+            connectDelayMs = static_cast<int>(c.connectDelayMs);
+            ::SendMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
+            ASSERT_TRUE(dlg->Reconnecting());
+            const ULONGLONG deadline = ::GetTickCount64() + 3000;
+            while (!dlg->ReconnectAttemptRunning() && ::GetTickCount64() < deadline) ui::PumpFor(5);
+            ASSERT_TRUE(dlg->ReconnectAttemptRunning());
+        } else {
+            ASSERT_FALSE(dlg->Reconnecting());
+        }
+
+        std::vector<qorv::unique_handle> work;
+        for (ClosingPage* page : pages) {
+            wchar_t name[32];
+            std::swprintf(name, 32, L"Timer%d", page->WorkEventNumber());
+            work.emplace_back(::OpenEventW(EVENT_MODIFY_STATE, FALSE, name));
+            ASSERT_TRUE(work.back());
+        }
+        for (ClosingPage* page : pages) ASSERT_TRUE(page->StartLateReporter(main));
+        std::atomic<bool> stop{false};
+        std::thread kicker([&] {
+            while (!stop && !Console().closing) {
+                for (auto& e : work) ::SetEvent(e.get());
+                ::Sleep(1);
+            }
+        });
+        // Once the close has begun, another thread keeps reporting losses and
+        // restored connections, posted and sent.
+        std::thread reporter([&] {
+            while (!stop && !Console().closing) ::Sleep(1);
+            while (!stop) {
+                DWORD_PTR unused = 0;
+                ::PostMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
+                ::SendMessageTimeoutW(main, ui::WM_CONNECTION_BACK, 0, 0, SMTO_NORMAL, 1000, &unused);
+                ::PostMessageW(main, ui::WM_CONNECTION_BACK, 0, 0);
+                ::SendMessageTimeoutW(main, ui::WM_CONNECTION_LOST, 0, 0, SMTO_NORMAL, 1000, &unused);
+                ::Sleep(5);
+            }
+        });
+        // Not pumping: workers and tasks are soon blocked in their messages
+        // to the main window, waiting for this thread, when the close arrives.
+        ::Sleep(40);
+        if (c.closeButton) Console().closing = 1;
+        ::SendMessageW(main, WM_CLOSE, 0, 0);
+        stop = true;
+        kicker.join();
+        reporter.join();
+        ui::PumpFor(20); // what was posted meets a window that is gone
+
+        EXPECT_EQ(nullptr, dlg->GetHwnd());
+        EXPECT_FALSE(::IsWindow(main));
+        EXPECT_EQ(0, reconnectsWhileClosing.load()) << "no page heard of a reconnect once closing";
+        EXPECT_FALSE(dlg->ReconnectAttemptRunning()) << "the close waited for the attempt";
+        if (!c.connectDelayMs) {
+            EXPECT_FALSE(dlg->Reconnecting()) << "no loss reported during the close armed timer 103";
+        }
+        for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(nullptr, dlg->Page(i)) << i;
+        dlg.reset();
+    }
+    connectDelayMs = 0;
+    ui::PumpFor(100);
+    EXPECT_LE(ThreadCount(), threadsBefore + 1) << "no page, task or reconnect thread outlives the close";
 }
 
 } // namespace

@@ -1,17 +1,21 @@
 // The page base on its own: the worker protocol, the firmware lock, the
-// report of a lost connection, and what a page that overrides nothing does.
+// report of a lost connection, timer 100 and short-lived threads driven from
+// other threads, and what a page that overrides nothing does.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 
 #include "console_fixture.h"
 #include "page/page.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
 #include "ui/messages.h"
+#include "ui/thread.h"
 #include "ui/wait.h"
 
 namespace {
@@ -135,6 +139,125 @@ TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
     page.StopThreads();
     EXPECT_FALSE(page.WorkerRunning());
     EXPECT_EQ(1, page.rounds.load()) << "finished the round it was in and started no other";
+}
+
+// A page whose timer 100 and short-lived threads the test drives; it counts
+// the ticks and notes the thread they arrive on.
+class DrivenPage : public Cpage {
+public:
+    using Cpage::StartTask;
+    using Cpage::StartWorkTimer;
+    using Cpage::StopWorkTimer;
+    std::atomic<int> ticks{0};
+    std::atomic<DWORD> tickThread{0};
+
+protected:
+    void OnWorkTimer() override
+    {
+        ++ticks;
+        tickThread = ::GetCurrentThreadId();
+    }
+};
+
+// Runs `body` on a thread of its own and waits for it, delivering what it
+// sends to this thread's windows meanwhile.
+void OnAnotherThread(std::function<void()> body)
+{
+    ui::CThread thread;
+    ASSERT_TRUE(thread.Start(std::move(body)));
+    thread.Join();
+}
+
+TEST_F(PageBaseTest, OtherThreadsStartAndStopTimer100OnThePagesOwnThread)
+{
+    PageObject<DrivenPage> page;
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    ui::PumpFor(100);
+    ASSERT_EQ(0, page.ticks.load()) << "no timer until one is asked for";
+    ASSERT_EQ(0u, page.WorkTimerPeriod());
+
+    UINT periodSeenByWorker = 0;
+    OnAnotherThread([&] {
+        page.StartWorkTimer(20);
+        periodSeenByWorker = page.WorkTimerPeriod();
+    });
+    EXPECT_EQ(20u, periodSeenByWorker) << "running once the call returns";
+    ui::PumpFor(300);
+    EXPECT_GE(page.ticks.load(), 5);
+    EXPECT_EQ(::GetCurrentThreadId(), page.tickThread.load()) << "ticks arrive on the window's thread";
+    OnAnotherThread([&] { page.StartWorkTimer(60); });
+    EXPECT_EQ(60u, page.WorkTimerPeriod()) << "restarted with the new period";
+
+    OnAnotherThread([&] { page.StopWorkTimer(); });
+    EXPECT_EQ(0u, page.WorkTimerPeriod());
+    ui::PumpFor(50);
+    const int ticksWhenStopped = page.ticks.load();
+    ui::PumpFor(250);
+    EXPECT_EQ(ticksWhenStopped, page.ticks.load()) << "stopped from the worker";
+
+    // Once the page is stopping no thread starts the timer, not even its own.
+    page.StopThreads();
+    OnAnotherThread([&] { page.StartWorkTimer(20); });
+    page.StartWorkTimer(20);
+    EXPECT_EQ(0u, page.WorkTimerPeriod());
+    ui::PumpFor(250);
+    EXPECT_EQ(ticksWhenStopped, page.ticks.load());
+}
+
+TEST_F(PageBaseTest, StopThreadsWaitsForRunningTasksDeliveringWhatTheySendThenRefusesNewOnes)
+{
+    // Declared before the page: the tasks use them until the page joins them.
+    qorv::unique_handle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    constexpr int kTasks = 3;
+    std::atomic<int> blocked{0};
+    std::atomic<int> delivered{0};
+    std::atomic<int> finished{0};
+    PageObject<DrivenPage> page;
+    // Should an assertion end the test early, the tasks are let go first.
+    struct ReleaseOnExit {
+        HANDLE event;
+        ~ReleaseOnExit() { ::SetEvent(event); }
+    } releaseOnExit{release.get()};
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    for (int k = 0; k < kTasks; ++k) {
+        ASSERT_TRUE(page.StartTask([&] {
+            ::SendMessageW(main.hwnd, ui::WM_REPAINT, 0, 0);
+            ++blocked;
+            ::WaitForSingleObject(release.get(), INFINITE);
+            // Sent while the page's thread waits in StopThreads; a timeout
+            // here means the join stopped delivering.
+            DWORD_PTR unused = 0;
+            if (::SendMessageTimeoutW(main.hwnd, ui::WM_CONNECTION_LOST, 0, 0, SMTO_NORMAL, 5000, &unused))
+                ++delivered;
+            ::Sleep(20);
+            ++finished;
+        }));
+    }
+    EXPECT_EQ(static_cast<size_t>(kTasks), page.TaskCount());
+    for (int i = 0; i < 300 && blocked < kTasks; ++i) ui::PumpFor(10);
+    ASSERT_EQ(kTasks, blocked.load());
+    EXPECT_EQ(kTasks, main.repaints.load());
+
+    std::thread releaser([&] {
+        ::Sleep(200);
+        ::SetEvent(release.get());
+    });
+    const ULONGLONG started = ::GetTickCount64();
+    page.StopThreads();
+    const ULONGLONG took = ::GetTickCount64() - started;
+    releaser.join();
+    EXPECT_EQ(kTasks, finished.load()) << "every task ran to its end before StopThreads returned";
+    EXPECT_EQ(kTasks, delivered.load());
+    EXPECT_EQ(kTasks, main.lost.load());
+    EXPECT_GE(took, 150u);
+    EXPECT_EQ(0u, page.TaskCount());
+
+    std::atomic<bool> ran{false};
+    EXPECT_FALSE(page.StartTask([&] { ran = true; }));
+    EXPECT_EQ(0u, page.TaskCount());
+    ui::PumpFor(100);
+    EXPECT_FALSE(ran.load());
 }
 
 TEST_F(PageBaseTest, APageThatOverridesNothingIsOfferedAndDrawsItsTitle)
