@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console_fixture.h"
+#include "main_stand_in.h"
 #include "page/page.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
@@ -19,35 +20,6 @@
 #include "ui/wait.h"
 
 namespace {
-
-// A stand-in for the main window: counts what pages send it.
-class MainStandIn {
-public:
-    MainStandIn()
-    {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"PageTestMain";
-        ::RegisterClassW(&wc);
-        hwnd = ::CreateWindowExW(0, L"PageTestMain", L"", WS_POPUP | WS_VISIBLE, 0, 0, 567, 500, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~MainStandIn() { ::DestroyWindow(hwnd); }
-    HWND hwnd;
-    std::atomic<int> repaints{0};
-    std::atomic<int> lost{0};
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = reinterpret_cast<MainStandIn*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && message == ui::WM_REPAINT) ++self->repaints;
-        if (self && message == ui::WM_CONNECTION_LOST) ++self->lost;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-};
 
 // A polling page: each round checks that it holds the console's firmware
 // lock, and the test can make a round report a lost connection.
