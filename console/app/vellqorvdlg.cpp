@@ -191,6 +191,12 @@ void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
 {
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     skin::DrawImage(g, Console().background.get(), 0, 0);
+    ComposeOverBackground(g, height);
+}
+
+void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
+{
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     {
         skin::SurfaceScope current(&g);
         ui::RepaintVisibleChildren(GetHwnd());
@@ -207,20 +213,37 @@ void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
                          static_cast<float>(height - 41));
 }
 
+bool CVellQorvDlg::PrepareSurfaces()
+{
+    if (surface_ && backgroundPicture_) return true;
+    // The background image is drawn once, exactly as a repaint would draw it
+    // onto its fresh, fully transparent surface; later repaints copy it.
+    Gdiplus::Image* background = Console().background.get();
+    auto picture = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
+    auto surface = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
+    if (!picture->ok() || !surface->ok()) return false;
+    {
+        Gdiplus::Graphics g(picture->Bitmap());
+        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        skin::DrawImage(g, background, 0, 0);
+    }
+    backgroundPicture_ = std::move(picture);
+    surface_ = std::move(surface);
+    return true;
+}
+
 void CVellQorvDlg::ComposeAndPresent()
 {
     // Repaint requests made while the window is still hidden (controls being
     // created) would push a picture without its children; showing the window
     // composes it anew.
     if (!::IsWindowVisible(GetHwnd())) return;
-    Gdiplus::Image* background = Console().background.get();
-    ui::LayeredSurface surface(skin::Width(background), skin::Height(background));
-    if (!surface.ok()) return;
+    if (!PrepareSurfaces() || !surface_->CopyPixelsFrom(*backgroundPicture_)) return;
     {
-        Gdiplus::Graphics g(surface.Bitmap());
-        Compose(g, surface.Height());
+        Gdiplus::Graphics g(surface_->Bitmap());
+        ComposeOverBackground(g, surface_->Height());
     }
-    surface.Present(GetHwnd(), updateLayeredWindow_);
+    surface_->Present(GetHwnd(), updateLayeredWindow_);
     ++presents_;
 }
 

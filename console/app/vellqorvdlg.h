@@ -37,7 +37,12 @@ public:
     // Draws the whole window into `g` (background, visible children, status
     // line and version); `height` is the surface's height.
     void Compose(Gdiplus::Graphics& g, int height);
+    // Composes the window onto its kept surface and shows it. The repaint
+    // starts from a copy of the background drawn once onto a blank surface,
+    // so the picture is the same, pixel for pixel, as Compose draws.
     void ComposeAndPresent();
+    // The picture the last ComposeAndPresent showed, if any.
+    const ui::LayeredSurface* LastPicture() const noexcept { return surface_.get(); }
 
     uint32_t OfferedMask() const noexcept { return offered_; }
     Cpage* Page(int index) const noexcept { return pages_[index].get(); }
@@ -73,6 +78,9 @@ private:
     void ReconnectOnce() noexcept;
     void DestroyPages() noexcept;
     void PaintMinimized();
+    // Everything Compose draws after the background.
+    void ComposeOverBackground(Gdiplus::Graphics& g, int height);
+    bool PrepareSurfaces();
 
     bool withLoginPanel_;
     qorv::unique_hicon icon_;
@@ -92,4 +100,8 @@ private:
     std::unique_ptr<CLogin> login_;
     ui::CThread reconnectWorker_;
     unsigned presents_ = 0;
+    // Both made at the first repaint: the background alone on a blank
+    // surface, and the surface every repaint composes onto.
+    std::unique_ptr<ui::LayeredSurface> backgroundPicture_;
+    std::unique_ptr<ui::LayeredSurface> surface_;
 };

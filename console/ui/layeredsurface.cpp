@@ -1,5 +1,6 @@
 #include "ui/layeredsurface.h"
 
+#include <cstring>
 #include <vector>
 
 namespace ui {
@@ -38,6 +39,15 @@ uint32_t LayeredSurface::Pixel(int x, int y) const noexcept
     if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     ::GdiFlush();
     return bits_[static_cast<size_t>(y) * width_ + x];
+}
+
+bool LayeredSurface::CopyPixelsFrom(const LayeredSurface& other) noexcept
+{
+    if (!bits_ || !other.bits_ || width_ != other.width_ || height_ != other.height_) return false;
+    // GDI may still be writing either DIB section.
+    ::GdiFlush();
+    std::memcpy(bits_, other.bits_, static_cast<size_t>(width_) * static_cast<size_t>(height_) * sizeof(uint32_t));
+    return true;
 }
 
 bool LayeredSurface::Present(HWND window, UpdateLayeredWindowFn update) const noexcept

@@ -27,6 +27,9 @@ public:
     Gdiplus::Bitmap* Bitmap() const noexcept { return bitmap_.get(); }
     // Premultiplied pixel at (x, y) as 0xAARRGGBB.
     uint32_t Pixel(int x, int y) const noexcept;
+    // Replaces every pixel with those of a surface of the same size; false
+    // (and nothing copied) when the sizes differ or either surface failed.
+    bool CopyPixelsFrom(const LayeredSurface& other) noexcept;
 
     // Shows the surface as the window's content at its current position.
     using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,

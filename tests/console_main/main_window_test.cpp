@@ -216,6 +216,8 @@ TEST_F(MainWindowTest, ALoginWithNoPageOfferedLeavesAnEmptyBar)
 
 TEST_F(MainWindowTest, TheConsolesOwnPagesOfferAllButVoltage)
 {
+    // The smart fan page needs a controllable fan on the board.
+    Script(L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n");
     Wmi().SetRemote(false);
     ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
     dlg = std::make_unique<CVellQorvDlg>(false);
@@ -337,6 +339,35 @@ TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
               100);
     // Fully opaque wherever the background is.
     EXPECT_EQ(0xFFu, after->Pixel(283, 250) >> 24);
+    Console().StatusText.Clear();
+}
+
+// A repaint starts from a kept copy of the background, onto a kept surface;
+// what it shows must be what a full draw from nothing gives, every time,
+// whatever the repaint before it left on the surface.
+TEST_F(MainWindowTest, RepaintsFromTheKeptBackgroundMatchAFullDrawPixelForPixel)
+{
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    MakeWindow(Mask({0, 1, 8}));
+    LogIn();
+    const wchar_t* const statuses[] = {L"Server is OFF Line", L"", L"Connecting to the server..."};
+    for (const wchar_t* status : statuses) {
+        SCOPED_TRACE(::testing::Message() << "status \"" << std::string(status, status + ::wcslen(status)) << "\"");
+        Console().StatusText.Set(status);
+        const unsigned before = dlg->PresentCount();
+        dlg->ComposeAndPresent();
+        ASSERT_EQ(before + 1, dlg->PresentCount());
+        const ui::LayeredSurface* shown = dlg->LastPicture();
+        ASSERT_NE(nullptr, shown);
+        auto drawn = Composed();
+        ASSERT_EQ(drawn->Width(), shown->Width());
+        ASSERT_EQ(drawn->Height(), shown->Height());
+        long differ = 0;
+        for (int y = 0; y < drawn->Height(); ++y)
+            for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
+        EXPECT_EQ(0, differ);
+    }
     Console().StatusText.Clear();
 }
 

@@ -1,20 +1,23 @@
-// compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|all]
+// compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|dio|all]
 //               [-shot FILE.png] [-tempshot FILE.png]
 //
 // Measures the main window's repaint as the console runs it after a local
-// login on the simulated board, in two cases (both unless -case names one):
-// the Event List page visible with its three event lines, and the
-// Temperature page visible with five sensors, one of them out of its limits
-// with its Alert box checked, so one row is drawn red. For each case:
-//  1. the time of one full ComposeAndPresent against the time of drawing only
-//     the background image, their ratio, and whether the aim of 4 is met;
+// login on the simulated board, in three cases (all unless -case names one):
+// the Event List page visible with its three event lines, the Temperature
+// page visible with five sensors, one of them out of its limits with its
+// Alert box checked, so one row is drawn red, and the DIO page with 8 inputs
+// and 8 outputs. For each case:
+//  1. the time of one full ComposeAndPresent, and of the repaint as it was
+//     before the background was kept, against the time of drawing only the
+//     background image, their ratio, and whether the aim of 4 is met; and
+//     whether the picture shown is the one drawn from nothing, pixel for pixel;
 //  2. each step of a repaint timed apart;
 //  3. the pieces those steps are made of (surface, font objects, a skinned
 //     button, a text line, the background with and without blending; for the
 //     Temperature page its rows, check box and edit field);
 //  4. the process's private bytes, handle count and GDI and USER object
 //     counts before, during and after many repaints.
-// A summary of both cases' full repaints ends the output.
+// A summary of the cases' full repaints ends the output.
 // A program that prints figures, not a test.
 
 #include <windows.h>
@@ -49,6 +52,7 @@ namespace {
 
 constexpr int kTemperaturePage = 0;
 constexpr int kEventListPage = 6;
+constexpr int kDioPage = 4;
 constexpr int kWarmUp = 20;
 
 // ---- time ------------------------------------------------------------------
@@ -302,6 +306,7 @@ struct Options {
     int soak = 10000;
     bool events = true;      // the Event List case
     bool temperature = true; // the Temperature page case
+    bool dio = true;         // the DIO page case
     std::wstring shot;       // the Event List case's picture
     std::wstring tempShot;   // the Temperature page case's picture
 };
@@ -316,9 +321,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o)
             o.soak = _wtoi(argv[++i]);
         } else if (i + 1 < argc && a == L"-case") {
             const std::wstring which = argv[++i];
-            if (which != L"events" && which != L"temperature" && which != L"all") return false;
-            o.events = which != L"temperature";
-            o.temperature = which != L"events";
+            if (which != L"events" && which != L"temperature" && which != L"dio" && which != L"all") return false;
+            o.events = which == L"events" || which == L"all";
+            o.temperature = which == L"temperature" || which == L"all";
+            o.dio = which == L"dio" || which == L"all";
         } else if (i + 1 < argc && a == L"-shot") {
             o.shot = argv[++i];
         } else if (i + 1 < argc && a == L"-tempshot") {
@@ -414,6 +420,17 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
 
     const Samples fresh = Time(n, [&] { NewSurfaceWithBackground(width, height, background); });
 
+    // The repaint as it was before the background was kept: a new surface,
+    // everything drawn, then shown.
+    const Samples old = Time(n, [&] {
+        ui::LayeredSurface surface(width, height);
+        {
+            Gdiplus::Graphics g(surface.Bitmap());
+            dlg.Compose(g, height);
+        }
+        surface.Present(dlg.GetHwnd(), &::UpdateLayeredWindow);
+    });
+
     ui::LayeredSurface kept(width, height);
     Gdiplus::Graphics keptGraphics(kept.Bitmap());
     keptGraphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
@@ -422,9 +439,25 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
     std::printf("\n1. Full repaint against the background alone (%d timed runs each, after %d untimed)\n", n,
                 kWarmUp);
     PrintRow("A  full ComposeAndPresent", full);
+    PrintRow("A0 the old repaint: new surface, everything drawn, shown", old);
     PrintRow("B  new surface + background image 129 drawn at (0, 0)", fresh);
     PrintRow("C  background image 129 drawn onto an existing surface", drawOnly);
     std::printf("  presents counted by the window: %u of %d\n", presented, n + kWarmUp);
+    if (full.Median() > 0.0) std::printf("  A0/A %6.2f (medians)\n", old.Median() / full.Median());
+    // The kept background must not change a single pixel of the picture.
+    if (const ui::LayeredSurface* shown = dlg.LastPicture()) {
+        ui::LayeredSurface drawn(width, height);
+        {
+            Gdiplus::Graphics g(drawn.Bitmap());
+            dlg.Compose(g, height);
+        }
+        dlg.ComposeAndPresent();
+        long differ = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) differ += drawn.Pixel(x, y) != shown->Pixel(x, y);
+        std::printf("  pixels that differ between the shown picture and one drawn from nothing: %ld of %d\n", differ,
+                    width * height);
+    }
     if (fresh.Median() > 0.0 && drawOnly.Median() > 0.0) {
         std::printf("  ratio A/B  %6.2f (medians)  %6.2f (means)   <- baseline: what every repaint must start with\n",
                     full.Median() / fresh.Median(), full.Mean() / fresh.Mean());
@@ -442,18 +475,26 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
 void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int height, Gdiplus::Image* background)
 {
     HWND main = dlg.GetHwnd();
-    Samples surfaceMade, backgroundDrawn, texts, graphicsEnded, presented, surfaceEnded, total;
+    Samples surfaceMade, backgroundDrawn, texts, graphicsEnded, presented, total;
     Samples groups[kGroupCount];
     int groupMembers[kGroupCount] = {};
+    // As the window keeps them: the background drawn once, and one surface.
+    ui::LayeredSurface picture(width, height);
+    {
+        Gdiplus::Graphics g(picture.Bitmap());
+        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        skin::DrawImage(g, background, 0, 0);
+    }
+    ui::LayeredSurface kept(width, height);
     for (int i = 0; i < kWarmUp + n; ++i) {
         const bool timed = i >= kWarmUp;
         double groupTime[kGroupCount] = {};
         const LONGLONG t0 = Now();
-        auto surface = std::make_unique<ui::LayeredSurface>(width, height);
+        ui::LayeredSurface* surface = &kept;
         auto g = std::make_unique<Gdiplus::Graphics>(surface->Bitmap());
         g->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         const LONGLONG t1 = Now();
-        skin::DrawImage(*g, background, 0, 0);
+        surface->CopyPixelsFrom(picture);
         const LONGLONG t2 = Now();
         {
             skin::SurfaceScope current(g.get());
@@ -478,8 +519,6 @@ void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int h
         const LONGLONG t5 = Now();
         surface->Present(main, &::UpdateLayeredWindow);
         const LONGLONG t6 = Now();
-        surface.reset();
-        const LONGLONG t7 = Now();
         if (!timed) continue;
         surfaceMade.Add(Micro(t0, t1));
         backgroundDrawn.Add(Micro(t1, t2));
@@ -487,13 +526,12 @@ void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int h
         texts.Add(Micro(t3, t4));
         graphicsEnded.Add(Micro(t4, t5));
         presented.Add(Micro(t5, t6));
-        surfaceEnded.Add(Micro(t6, t7));
-        total.Add(Micro(t0, t7));
+        total.Add(Micro(t0, t6));
     }
 
     std::printf("\n2. The steps of one repaint, timed apart (%d runs)\n", n);
-    PrintRow("surface made (DIB section, DC, GDI+ bitmap and graphics)", surfaceMade);
-    PrintRow("background image 129", backgroundDrawn);
+    PrintRow("graphics made on the kept surface", surfaceMade);
+    PrintRow("background copied from the kept picture", backgroundDrawn);
     for (int k = 0; k < kGroupCount; ++k) {
         if (!groupMembers[k]) continue;
         char label[96];
@@ -506,16 +544,15 @@ void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int h
     PrintRow("server text, status line and version", texts);
     PrintRow("graphics released", graphicsEnded);
     PrintRow("present (UpdateLayeredWindow)", presented);
-    PrintRow("surface released", surfaceEnded);
     PrintRow("all steps", total);
     const double whole = total.Mean();
     if (whole > 0.0) {
-        std::printf("  share of the mean: surface %.0f%%, background %.0f%%, children %.0f%%, texts %.0f%%, "
-                    "present %.0f%%, releases %.0f%%\n",
+        std::printf("  share of the mean: graphics %.0f%%, background copy %.0f%%, children %.0f%%, texts %.0f%%, "
+                    "present %.0f%%, graphics released %.0f%%\n",
                     100.0 * surfaceMade.Mean() / whole, 100.0 * backgroundDrawn.Mean() / whole,
                     100.0 * (groups[0].Mean() + groups[1].Mean() + groups[2].Mean() + groups[3].Mean()) / whole,
                     100.0 * texts.Mean() / whole, 100.0 * presented.Mean() / whole,
-                    100.0 * (graphicsEnded.Mean() + surfaceEnded.Mean()) / whole);
+                    100.0 * graphicsEnded.Mean() / whole);
     }
 }
 
@@ -728,6 +765,35 @@ void MeasureTemperaturePieces(CVellQorvDlg& dlg, int n, int width, int height)
     }
 }
 
+// The DIO page with 8 inputs and 8 outputs, some of each high.
+bool CheckDioPins(CVellQorvDlg& dlg)
+{
+    Cpage* page = dlg.Page(kDioPage);
+    if (!page || !page->GetHwnd()) {
+        std::printf("the DIO page has no window\n");
+        return false;
+    }
+    return true;
+}
+
+void DescribeDioPins(CVellQorvDlg&)
+{
+    std::printf("Pins: inputs 1 and 3 high, output 2 high\n");
+}
+
+void MeasureDioPieces(CVellQorvDlg& dlg, int n, int width, int height)
+{
+    Cpage* page = dlg.Page(kDioPage);
+    ui::LayeredSurface kept(width, height);
+    Gdiplus::Graphics g(kept.Bitmap());
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    std::printf("\n3. The DIO page's pieces, each onto an existing surface (%d runs)\n", n);
+    skin::SurfaceScope current(&g);
+    PrintRow("the DIO page's own drawing (PaintPage)", Time(n, [&] { page->PaintPage(); }));
+    PrintRow("the DIO page's whole WM_USER+100 (with its 16 boxes)",
+             Time(n, [&] { ::SendMessageW(page->GetHwnd(), ui::WM_REPAINT, 0, 0); }));
+}
+
 // Resources before and after `count` repaints, with checkpoints between.
 void MeasureResources(CVellQorvDlg& dlg, int count)
 {
@@ -918,15 +984,28 @@ int Run(const Options& options)
         options.tempShot.empty() ? folder + L"temperature.png" : options.tempShot,
     };
 
+    const BenchCase dio = {
+        "the DIO page (8 inputs, 8 outputs)",
+        kDioPage,
+        L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+        L"dio 8 8 in=0x05 out=0x02\n",
+        CheckDioPins,
+        DescribeDioPins,
+        MeasureDioPieces,
+        folder + L"dio.png",
+    };
+
     int status = 0;
-    RepaintFigures eventFigures, temperatureFigures;
+    RepaintFigures eventFigures, temperatureFigures, dioFigures;
     if (options.events) status |= RunCase(eventList, options, eventFigures);
     if (options.temperature) status |= RunCase(temperature, options, temperatureFigures);
+    if (options.dio) status |= RunCase(dio, options, dioFigures);
 
     std::printf("\nSummary: full repaint (A) against a new surface with the background (B) and the background "
                 "draw alone (C); aim: A within 4 x the background\n");
     PrintSummaryRow(eventList.title, eventFigures);
     PrintSummaryRow(temperature.title, temperatureFigures);
+    PrintSummaryRow(dio.title, dioFigures);
     ReleaseSharedImages();
     return status;
 }
@@ -937,7 +1016,7 @@ int wmain(int argc, wchar_t** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|all]\n"
+        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|dio|all]\n"
                     "                     [-shot FILE.png] [-tempshot FILE.png]\n");
         return 2;
     }
