@@ -96,6 +96,11 @@ void Cpage::PaintPage()
     skin::DrawTextAt(*g, title_, L"Arial", 25.0f, Gdiplus::FontStyleBold, 0xFF009FB9, 87.0f, 115.0f);
 }
 
+void Cpage::PaintChildren()
+{
+    ui::RepaintVisibleChildren(GetHwnd());
+}
+
 LRESULT Cpage::OnCheckBox(UINT /*id*/, int /*checked*/)
 {
     if (mainWindow_) ::SendMessageW(mainWindow_, ui::WM_REPAINT, 0, 0);
@@ -130,7 +135,7 @@ INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     switch (message) {
     case ui::WM_REPAINT:
         PaintPage();
-        ui::RepaintVisibleChildren(GetHwnd());
+        PaintChildren();
         result = 0;
         return TRUE;
     case ui::WM_CHECKBOX_CLICK:

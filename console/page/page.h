@@ -73,6 +73,12 @@ protected:
     void OnClose() override;
     void OnDestroy() override;
 
+    // Draws the page's children after PaintPage: by default each visible
+    // console window among them, asked in the platform's child order. A page
+    // whose children do not overlap may draw them itself, which spares a
+    // message per child on every repaint.
+    virtual void PaintChildren();
+
     // Worker protocol: each work-event signal runs one DoRound on the worker
     // thread, then a repaint request while the page is visible.
     bool StartWorker();

@@ -1,8 +1,257 @@
 #include "pages/diopage.h"
 
+#include <algorithm>
+#include <cwchar>
+
+#include <qorv/srwlock.h>
+
+#include "settings/profile.h"
+#include "skin/surface.h"
+#include "ui/messages.h"
+
+namespace {
+
+// Image slots: the page has no icon, slot 0 stays empty.
+constexpr int kInputIconSlot = 1;  // 174
+constexpr int kOutputIconSlot = 2; // 175
+constexpr int kRowPanelSlot = 3;   // 176
+constexpr int kLampOffSlot = 4;    // 177
+constexpr int kLampOnSlot = 5;     // 178
+constexpr int kBoxSlot = 6;        // 179
+constexpr int kBoxCheckedSlot = 7; // 180
+constexpr UINT kFirstImage = 174;
+constexpr int kImages = 7;
+
+constexpr Gdiplus::ARGB kTextColour = 0xFF009FB9;
+constexpr float kTextPx = 20.0f;
+constexpr int kInputIconX = 42, kInputIconY = 102;
+constexpr int kOutputIconX = 34, kOutputIconY = 266;
+constexpr int kPanelX = 44, kInputPanelY = 137, kOutputPanelY = 303;
+constexpr int kHeadingGap = 42; // right of the input row's icon width
+constexpr int kMinNumberWidth = 40;
+
+// A radio choice: an input box does not change its own state when clicked.
+constexpr DWORD kInputBoxStyle = WS_CHILD | WS_VISIBLE | 0x20000;
+constexpr DWORD kOutputBoxStyle = WS_CHILD | WS_VISIBLE;
+
+// The worker asks the window's thread to set the boxes to the state word.
+constexpr UINT kShowPinState = WM_APP + 60;
+
+bool OnWindowThread(HWND hwnd) noexcept
+{
+    return ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId();
+}
+
+} // namespace
+
+WMIACCESS::ValuePack CDioPage::Record() const noexcept
+{
+    qorv::srw_shared hold(recordLock_);
+    return values_[0];
+}
+
+void CDioPage::StoreRecord(const WMIACCESS::ValuePack& pack) noexcept
+{
+    qorv::srw_exclusive hold(recordLock_);
+    values_[0] = pack;
+}
+
+int CDioPage::PageProbe(int /*index*/)
+{
+    // Made right after login, without the lock; it also gives the counts the
+    // window is built with.
+    WMIACCESS::ValuePack pack = {};
+    const uint8_t result = Wmi().SetDIO(0, pack);
+    if (result != WMIACCESS::Result::Ok) return result;
+    StoreRecord(pack);
+    return pack.status;
+}
+
 BOOL CDioPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
-    // No page icon; the title alone heads the page.
+    for (int i = 0; i < kImages; ++i) images_[kInputIconSlot + i] = skin::LoadPng(kFirstImage + i);
+
+    const WMIACCESS::ValuePack record = Record();
+    // A firmware with more pins than slots shows the first 24 inputs, or the
+    // inputs and as many outputs as fit.
+    counts_ = dio::CountsOf(record.Value1, record.Value2);
+
+    Gdiplus::Image* box = ImageAt(kBoxSlot);
+    Gdiplus::Image* checked = ImageAt(kBoxCheckedSlot);
+    const int width = skin::Width(box);
+    const int height = skin::Height(box);
+    HWND hwnd = GetHwnd();
+    for (int k = 0; k < Boxes(); ++k) {
+        const bool input = k < counts_.inputs;
+        const dio::PinPlace place = input ? dio::PlaceOf(dio::Row::Inputs, k, counts_.inputs, width, height)
+                                          : dio::PlaceOf(dio::Row::Outputs, k - counts_.inputs, counts_.outputs,
+                                                         width, height);
+        CMyCheckBox& b = boxes_[k];
+        b.uncheckedImage = box;
+        b.uncheckedHoverImage = box;
+        b.checkedImage = checked;
+        b.checkedHoverImage = checked;
+        const RECT rect = {place.box.x, place.box.y, place.box.x + place.box.width, place.box.y + place.box.height};
+        b.Create(L"", input ? kInputBoxStyle : kOutputBoxStyle, rect, hwnd, kFirstPinId + k, 0);
+    }
+
+    Poll();
+    Reconnected();
+    StartWorker();
     return TRUE;
+}
+
+INT_PTR CDioPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == kShowPinState) {
+        ShowPinState();
+        result = 0;
+        return TRUE;
+    }
+    return Cpage::OnMessage(message, wParam, lParam, result);
+}
+
+void CDioPage::Poll()
+{
+    WMIACCESS::ValuePack pack = {};
+    const uint8_t result = Locked([&] { return Wmi().SetDIO(0, pack); });
+    if (result == WMIACCESS::Result::Ok) {
+        StoreRecord(pack);
+        if (pack.status != -1) Console().StatusText.Clear();
+    } else if (IsConnectionLoss(result) && !lossReported_.exchange(true)) {
+        // A round already under way when the timer stopped finds the
+        // connection still gone; the main window hears of it once.
+        ReportConnectionLost();
+    }
+    // A failed reading leaves the record, and so the pins, as they were.
+    const WMIACCESS::ValuePack record = Record();
+    pinState_ = dio::PinStateOf(record.Value1, record.Value2, counts_.inputs);
+
+    HWND page = GetHwnd();
+    if (!page) return;
+    if (OnWindowThread(page))
+        ShowPinState();
+    else
+        ::SendMessageW(page, kShowPinState, 0, 0);
+}
+
+void CDioPage::ShowPinState() noexcept
+{
+    const uint32_t state = pinState_;
+    for (int k = 0; k < Boxes(); ++k) boxes_[k].SetCheck(static_cast<int>((state >> k) & 1u));
+}
+
+void CDioPage::DoRound()
+{
+    Poll();
+    HWND page = GetHwnd();
+    const uint32_t state = pinState_;
+    if (!page || !::IsWindowVisible(page) || state == lastShown_) return;
+    lastShown_ = state;
+    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, kPinsChanged, 0);
+}
+
+LRESULT CDioPage::OnCheckBox(UINT id, int checked)
+{
+    if (id >= kFirstPinId && id < kFirstPinId + static_cast<UINT>(Boxes())) {
+        const uint32_t bit = 1u << (id - kFirstPinId);
+        const uint32_t state = pinState_;
+        const uint32_t newState = checked ? (state | bit) : (state & ~bit);
+        const uint32_t inData = dio::WriteValue(newState, counts_, Record().Value2);
+        Locked([&] {
+            const uint8_t result = Wmi().SetDIO(static_cast<int32_t>(inData), writeRecord_);
+            // A failed write leaves the state; the next reading sets the box back.
+            if (result == WMIACCESS::Result::Ok) pinState_ = newState;
+            return result;
+        });
+    }
+    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
+    return 0;
+}
+
+void CDioPage::SaveSettings()
+{
+    profile::WriteEntry(Console().settingsPath, L"DIO", L"Value", dio::SaveText(pinState_, counts_.inputs));
+}
+
+void CDioPage::LoadSettings()
+{
+    const std::optional<uint32_t> levels =
+        dio::ParseSetting(profile::ReadText(Console().settingsPath, L"DIO", L"Value"));
+    if (!levels) return;
+    for (int j = 0; j < counts_.outputs; ++j) OutputBox(j).SetCheck(static_cast<int>((*levels >> j) & 1u));
+    // Without the lock, and the state word stays: the next reading brings the
+    // pins' real levels back.
+    static_cast<void>(Wmi().SetDIO(static_cast<int32_t>(dio::DriveValue(*levels, counts_, Record().Value2)),
+                                   writeRecord_));
+}
+
+void CDioPage::Reconnected()
+{
+    lossReported_ = false;
+    StartWorkTimer(kPollPeriodMs);
+}
+
+void CDioPage::PaintChildren()
+{
+    // A repaint with 16 pins asks 16 windows otherwise, each a message and
+    // two lookups; the pins can change 20 times a second.
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+    for (int k = 0; k < Boxes(); ++k)
+        if (boxes_[k].GetHwnd() && ::IsWindowVisible(boxes_[k].GetHwnd())) boxes_[k].Draw(*g);
+}
+
+void CDioPage::PaintPage()
+{
+    // The page draws all of itself: no page icon, no title.
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+
+    Gdiplus::Image* panel = ImageAt(kRowPanelSlot);
+    skin::DrawImage(*g, ImageAt(kInputIconSlot), kInputIconX, kInputIconY);
+    skin::DrawImage(*g, ImageAt(kOutputIconSlot), kOutputIconX, kOutputIconY);
+    skin::DrawImage(*g, panel, kPanelX, kInputPanelY);
+    skin::DrawImage(*g, panel, kPanelX, kOutputPanelY);
+    const float headingX = static_cast<float>(skin::Width(ImageAt(kInputIconSlot)) + kHeadingGap);
+    skin::DrawTextAt(*g, L"Input Pin", L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, headingX,
+                     static_cast<float>(kInputIconY));
+    skin::DrawTextAt(*g, L"Output Pin", L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, headingX,
+                     static_cast<float>(kOutputIconY));
+
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, kTextPx, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush brush{Gdiplus::Color(kTextColour)};
+    Gdiplus::StringFormat centred;
+    centred.SetAlignment(Gdiplus::StringAlignmentCenter);
+    centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    centred.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+
+    Gdiplus::Image* box = ImageAt(kBoxSlot);
+    const int width = skin::Width(box);
+    const int height = skin::Height(box);
+    const uint32_t state = pinState_;
+    const struct {
+        dio::Row row;
+        int pins;
+        int firstBit;
+    } rows[2] = {{dio::Row::Inputs, counts_.inputs, 0}, {dio::Row::Outputs, counts_.outputs, counts_.inputs}};
+    for (const auto& r : rows) {
+        for (int k = 0; k < r.pins; ++k) {
+            const dio::PinPlace place = dio::PlaceOf(r.row, k, r.pins, width, height);
+            wchar_t number[8];
+            std::swprintf(number, 8, L"%2d", k + 1);
+            // Centred on its cell; with many pins a number is wider than the
+            // cell and is laid out in a wider box around the same centre, so
+            // that it stays whole.
+            const float width = static_cast<float>(std::max(place.number.width, kMinNumberWidth));
+            const float centre = static_cast<float>(place.number.x) + place.number.width / 2.0f;
+            const Gdiplus::RectF cell(centre - width / 2.0f, static_cast<float>(place.number.y), width,
+                                      static_cast<float>(place.number.height));
+            g->DrawString(number, -1, &font, cell, &centred, &brush);
+            const bool high = ((state >> (r.firstBit + k)) & 1u) != 0;
+            skin::DrawImage(*g, ImageAt(high ? kLampOnSlot : kLampOffSlot), place.lampX, place.lampY);
+        }
+    }
 }

@@ -1,9 +1,69 @@
 #pragma once
-// The page for the digital input and output pins. For now it shows its icon and title through the page base.
+// The DIO page: the board's digital input and output pins, one box and one
+// lamp per pin. A worker reads the pins every 50 ms under the firmware lock
+// and asks for a repaint only when a level changed; clicking an output box
+// switches that output. The output levels can be saved to and loaded from
+// Set.ini.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include "page/page.h"
+#include "pages/dio.h"
+#include "skin/mycheckbox.h"
 
 class CDioPage : public Cpage {
+public:
+    static constexpr UINT kFirstPinId = 1500; // + pin box index, inputs first
+    static constexpr UINT kPollPeriodMs = 50;
+    // wParam of the worker's repaint request after a level changed.
+    static constexpr WPARAM kPinsChanged = 1010;
+
+    int PageProbe(int index) override;
+    void PaintPage() override;
+    LRESULT OnCheckBox(UINT id, int checked) override;
+    void SaveSettings() override;
+    void LoadSettings() override;
+    void Reconnected() override;
+
+    const dio::PinCounts& Counts() const noexcept { return counts_; }
+    uint32_t PinState() const noexcept { return pinState_; }
+    WMIACCESS::ValuePack Record() const noexcept;
+    // Box k of the 24 slots: inputs from 0, outputs after them.
+    CMyCheckBox& PinBox(int k) noexcept { return boxes_[k]; }
+    CMyCheckBox& InputBox(int k) noexcept { return boxes_[k]; }
+    CMyCheckBox& OutputBox(int k) noexcept { return boxes_[counts_.inputs + k]; }
+
 protected:
     BOOL OnInitDialog() override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void DoRound() override;
+    // The round asks for its own repaint, only when the pins changed.
+    bool RepaintAfterRound() const override { return false; }
+    // The pin boxes never overlap: each visible one is drawn directly.
+    void PaintChildren() override;
+
+private:
+    // One reading of the pins under the firmware lock; the state word and the
+    // boxes follow the record as it then stands.
+    void Poll();
+    // Sets every box to its bit of the state word, on the window's thread.
+    void ShowPinState() noexcept;
+    void StoreRecord(const WMIACCESS::ValuePack& pack) noexcept;
+    int Boxes() const noexcept { return counts_.inputs + counts_.outputs; }
+
+    // The last good reading: written by the worker and by the probe, read by
+    // the window thread for a write; copied in and out under this lock.
+    mutable SRWLOCK recordLock_ = SRWLOCK_INIT;
+    dio::PinCounts counts_;
+    // Written by the worker (readings) and the window thread (writes).
+    std::atomic<uint32_t> pinState_{0};
+    // The worker's: the state at its last repaint request.
+    uint32_t lastShown_ = 0;
+    // A lost connection is reported once, until Reconnected.
+    std::atomic<bool> lossReported_{false};
+    WMIACCESS::ValuePack writeRecord_ = {};
+    CMyCheckBox boxes_[dio::kPinSlots];
 };

@@ -1,5 +1,32 @@
 #include "pages/powerpage.h"
 
+#include "pages/wakedialog.h"
+#include "skin/surface.h"
+#include "ui/messages.h"
+
+namespace {
+
+constexpr int kImageIcon = 0;    // 201
+constexpr int kImage202 = 1;
+constexpr int kImage203 = 2;
+
+constexpr Gdiplus::ARGB kLabelColour = 0xFF009FB9;
+constexpr float kLabelPx = 20.0f;
+constexpr float kLabelY = 186.0f;
+
+struct Label {
+    const wchar_t* text;
+    float x;
+};
+constexpr Label kLabels[] = {{L"Power On", 69.0f}, {L"Power Off", 241.0f}, {L"Reboot", 419.0f}};
+
+RECT AtSize(int x, int y, Gdiplus::Image* image)
+{
+    return RECT{x, y, x + skin::Width(image), y + skin::Height(image)};
+}
+
+} // namespace
+
 int CPowerPage::PageProbe(int /*index*/)
 {
     return Wmi().IsRemote() ? 0 : 1;
@@ -8,6 +35,91 @@ int CPowerPage::PageProbe(int /*index*/)
 BOOL CPowerPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
-    images_[0] = skin::LoadPng(201);
+    HWND hwnd = GetHwnd();
+    images_[kImageIcon] = skin::LoadPng(201);
+    images_[kImage202] = skin::LoadPng(202);
+    images_[kImage203] = skin::LoadPng(203);
+    Gdiplus::Image* image202 = ImageAt(kImage202);
+    Gdiplus::Image* image203 = ImageAt(kImage203);
+
+    // No captions: the page draws the labels under the buttons.
+    struct Placement {
+        CMyButton* button;
+        UINT id;
+        int x;
+        Gdiplus::Image* normal;
+        Gdiplus::Image* hover;
+    };
+    const Placement buttons[] = {{&powerOn_, kPowerOnId, 20, image203, image202},
+                                 {&powerOff_, kPowerOffId, 190, image202, image203},
+                                 {&reboot_, kRebootId, 360, image203, image202}};
+    for (const Placement& p : buttons) {
+        p.button->normalImage = p.normal;
+        p.button->hoverImage = p.hover;
+        p.button->Create(L"", WS_CHILD | WS_VISIBLE, AtSize(p.x, 130, p.normal), hwnd, p.id, 0, 0, 1);
+    }
+
+    // The liveness timer runs as long as the window exists.
+    StartWorkTimer(livenessPeriodMs_);
     return TRUE;
+}
+
+void CPowerPage::PaintPage()
+{
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+    for (const Label& label : kLabels)
+        skin::DrawTextAt(*g, label.text, L"Arial", kLabelPx, Gdiplus::FontStyleBold, kLabelColour, label.x, kLabelY);
+    Cpage::PaintPage();
+}
+
+bool CPowerPage::OnCommand(UINT id, UINT code, HWND control)
+{
+    switch (id) {
+    case kPowerOnId:
+        OpenWakeDialog();
+        return true;
+    case kPowerOffId:
+        StartPowerWorker(kShutdownMode);
+        return true;
+    case kRebootId:
+        StartPowerWorker(kRestartMode);
+        return true;
+    default:
+        return Cpage::OnCommand(id, code, control);
+    }
+}
+
+void CPowerPage::OpenWakeDialog()
+{
+    CPowerOn dialog;
+    dialog.DoModal(GetHwnd());
+}
+
+void CPowerPage::ReportLost() const
+{
+    if (HWND main = MainWindow()) ::SendMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
+}
+
+void CPowerPage::StartPowerWorker(int32_t mode)
+{
+    // No confirmation is asked, and the press does not wait for the request.
+    StartTask([this, mode] {
+        const uint8_t result = Locked([mode] { return Wmi().PowerOffRestart(mode); });
+        // Refused because the connection is marked lost: that is all the main
+        // window hears; every other result is silent.
+        if (result == WMIACCESS::Result::NotConnected) ReportLost();
+        ++powerRequests_;
+    });
+}
+
+void CPowerPage::OnWorkTimer()
+{
+    StartTask([this] {
+        // Without the firmware lock: the query may run beside any other call.
+        WMIACCESS::CWmiMethod& wmi = Wmi();
+        const bool answers = wmi.IsConnected() && wmi.HeartPackage() == WMIACCESS::Result::Ok;
+        if (!answers) ReportLost();
+        ++livenessChecks_;
+    });
 }

@@ -34,7 +34,11 @@ std::wstring SanitizeProfileText(const std::wstring& text, Part part)
     std::wstring out = text;
     for (wchar_t& c : out)
         if (c < 0x20 || c == 0x7F) c = L'?';
-    if (part == Part::Key) {
+    if (part == Part::LookupKey) {
+        for (wchar_t& c : out)
+            if (c == L'=' || InCodePage(c) == '=') c = L'_';
+    }
+    if (part == Part::Key || part == Part::LookupKey) {
         // The key's line must not read as a section or a comment once the
         // writer has dropped its leading blanks and converted it to 8 bits.
         size_t start = 0;

@@ -12,12 +12,18 @@ namespace profile {
 
 constexpr size_t kReadUnits = 260; // a value read back has at most 259 characters
 
-enum class Part { Key, Value };
+// LookupKey: a key that is read back by its name later (a fan's name in the
+// SmartFan section). Log lines are keys that are never looked up, and keep
+// their "=>" marks.
+enum class Part { Key, Value, LookupKey };
 
 // Control characters (below 0x20, and 0x7F) become '?'. A key loses its
 // leading blanks (the writer drops them anyway) and cannot start with what the
 // 8-bit file would show as '[' (a section line) or ';' (a comment line); such
-// a first character becomes '_'.
+// a first character becomes '_'. A lookup key is a key that also has no
+// character the file would show as '=' (the reader ends a key at its first
+// '=', so the entry could never be found again); each becomes '_'. Sanitising
+// twice gives the same text.
 std::wstring SanitizeProfileText(const std::wstring& text, Part part);
 
 // One entry written by the platform's profile writer, sanitised. False when

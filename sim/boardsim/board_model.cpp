@@ -162,15 +162,18 @@ bool BoardModel::Run(const std::vector<std::wstring>& w, std::wstring* error)
             return true;
         }
         int32_t in = 0, out = 0;
-        if (w.size() < 3 || !Int32(w[1], in) || !Int32(w[2], out)) return fail(L"dio none | dio <inputs> <outputs> [in=bits] [out=bits]");
+        if (w.size() < 3 || !Int32(w[1], in) || !Int32(w[2], out))
+            return fail(L"dio none | dio <inputs> <outputs> [in=bits] [out=bits] [toggle=bits]");
         dioPresent_ = true;
         inCount_ = static_cast<uint32_t>(in);
         outCount_ = static_cast<uint32_t>(out);
+        inToggle_ = 0;
         for (const auto& [key, value] : Options(w, 3)) {
             int32_t bits = 0;
             Int32(value, bits);
             if (key == L"in") inputs_ = static_cast<uint32_t>(bits);
             else if (key == L"out") outputs_ = static_cast<uint32_t>(bits);
+            else if (key == L"toggle") inToggle_ = static_cast<uint32_t>(bits);
         }
         return true;
     }
@@ -421,6 +424,8 @@ BoardModel::Pack BoardModel::SetDIO(int32_t inData)
     if (data & (1u << 24)) outputs_ = data & outMask;
     p.value1 = static_cast<int32_t>((inputs_ & 0x1FFFFFFu) | (inCount_ << 25));
     p.value2 = static_cast<int32_t>((outputs_ & 0x1FFFFFFu) | (outCount_ << 25));
+    // A pin that changes on every reading: the next one sees the other level.
+    if (!(data & (1u << 24))) inputs_ ^= inToggle_;
     return p;
 }
 

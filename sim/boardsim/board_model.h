@@ -105,6 +105,7 @@ private:
     bool dioPresent_ = true;
     uint32_t inputs_ = 0, outputs_ = 0;
     uint32_t inCount_ = 8, outCount_ = 8;
+    uint32_t inToggle_ = 0;  // input bits that flip after every reading
     int32_t wdtProbe_ = 255;
     bool wdtArmed_ = false;
     int32_t wdtCount_ = 0, wdtUnit_ = 0;

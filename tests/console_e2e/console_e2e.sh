@@ -4,7 +4,7 @@
 # board answers for WMI. Each run copies VellQorv.exe into a fresh folder of
 # its own, because the console writes Set.ini and its logs beside itself.
 #
-#   console_e2e.sh local|remote|alarm EXE BOARDSIM_DLL BOARD_PREFIX WORK_DIR REPO_ROOT
+#   console_e2e.sh local|remote|alarm|control EXE BOARDSIM_DLL BOARD_PREFIX WORK_DIR REPO_ROOT
 #
 # local:  login panel, "Local Management", the page bar, the SETUP page,
 #         "Auto Setting" and "Save" (Set.ini), the close button.
@@ -17,6 +17,11 @@
 #         normal colour, its Alert box checked (the row still in that colour),
 #         the row drawn red once the poll reads the high temperature, and the
 #         red alarm line on the Event List page.
+# control: a local login; on the DIO page a click on an output pin's box (the
+#         board's record of calls gets the exact write, the pin's lamp lights);
+#         on the Watchdog page a typed count and "Start" (the board's record
+#         gets the arm call, the button reads "Stop", the status "WDT is
+#         Running"), and the watchdog's start line on the Event List page.
 #
 # Clicks go where the console draws its controls; screenshots of the window
 # are compared with the skin images composed as the console composes them
@@ -24,7 +29,7 @@
 # WORK_DIR/shots for a person to look at.
 set -euo pipefail
 
-mode=${1:?local|remote|alarm}
+mode=${1:?local|remote|alarm|control}
 exe=${2:?VellQorv.exe}
 boardsim=${3:?boardsim.dll}
 prefix=${4:?board prefix}
@@ -218,17 +223,24 @@ type_into() {
 # --- the console -------------------------------------------------------------
 # start_console [BOARD_SCRIPT]: the console in a fresh folder of its own. With
 # a board script, a copy of it in that folder is the board the console finds;
-# without one, the simulated board's own.
+# without one, the simulated board's own. With `log_calls` 1, the board
+# appends every call it receives to `board_log` in that folder.
+log_calls=0 board_log=$run/board.log
 start_console() {
     rm -rf "$run"
     mkdir -p "$run"
     cp "$exe" "$run/VellQorv.exe"
-    local board=(-u BOARDSIM_SCRIPT)
+    local board=(-u BOARDSIM_SCRIPT -u BOARDSIM_LOG)
+    # The board reads its files by Windows paths: drive Z: is the Unix root.
+    if [ -n "${1:-}" ] || [ "$log_calls" = 1 ]; then
+        [ "$(readlink "$prefix/dosdevices/z:")" = / ] || fail "drive Z: of $prefix is not the Unix root"
+    fi
     if [ -n "${1:-}" ]; then
         cp "$1" "$run/board.txt"
-        # The console reads it by a Windows path: drive Z: is the Unix root.
-        [ "$(readlink "$prefix/dosdevices/z:")" = / ] || fail "drive Z: of $prefix is not the Unix root"
-        board=("BOARDSIM_SCRIPT=Z:${run//\//\\}\\board.txt")
+        board+=("BOARDSIM_SCRIPT=Z:${run//\//\\}\\board.txt")
+    fi
+    if [ "$log_calls" = 1 ]; then
+        board+=("BOARDSIM_LOG=Z:${run//\//\\}\\board.log")
     fi
     xdotool mousemove 0 0
     step "starting $run/VellQorv.exe"
@@ -537,10 +549,205 @@ run_alarm() {
     close_console
 }
 
+# --- the DIO and Watchdog pages ----------------------------------------------
+# calls_logged PATTERN: how many lines of the board's record of calls match the
+# extended regular expression PATTERN (whole lines).
+calls_logged() {
+    [ -f "$board_log" ] || { echo 0; return; }
+    tr -d '\r' <"$board_log" | grep -Ecx -- "$1" || true
+}
+
+# open_page INDEX SHOT CHECK: the page button of page INDEX, then CHECK PICTURE
+# on shots until the bar shows INDEX selected and CHECK agrees; the last
+# picture stays in `page_pic`.
+page_pic=''
+open_page() {
+    local index=$1 name=$2 check=$3 center=$((slot_left[$1] + 24))
+    step "${page_name[$index]} page button at x $center"
+    click "$center" 67
+    page_shows() {
+        page_pic=$(shot "$name")
+        bar_shows "$page_pic" "$index" "${offered[@]}" || return 1
+        "$check" "$page_pic"
+    }
+    wait_for 10 "the ${page_name[$index]} page opens and shows what it should" page_shows
+}
+
+# The first line of the Event List (x 40, y 180 on the window), one line high.
+event_first_line='40 180 480 26'
+
+run_control() {
+    # The board's pins: 8 inputs at levels 0x05 and 8 outputs at 0x02 (output
+    # pin 2 high). The firmware's pin words carry the counts in bits 25 to 31.
+    local inputs=8 outputs=8 in_levels=0x05 out_levels=0x02
+    {
+        tr -d '\r' <"$repo/sim/boardsim/default_board.txt" | grep -v '^dio '
+        echo "dio $inputs $outputs in=$in_levels out=$out_levels"
+    } >"$tmp/board.txt"
+    log_calls=1
+    start_console "$tmp/board.txt"
+    local_login
+
+    # Nothing has happened yet: the Event List's first line is empty (the
+    # board's readings are all within their limits).
+    no_event_line() {
+        local n
+        # shellcheck disable=SC2086 # the box is four numbers
+        n=$(colour_pixels "$1" $event_first_line red)
+        why="$n red pixels on the Event List's first line"
+        [ "$n" = 0 ]
+    }
+    open_page 6 2-event-list-empty no_event_line
+
+    # The output row: pitch w = 482 / n, boxes W x H (image 179); box k at
+    # page (((w - W) >> 1) + k*w + 30, 258), its lamp at window
+    # (((w - W) >> 1) + k*w + 44, 380) over the row's panel (176 at (44,303)).
+    local box_w box_h lamp_w lamp_h pitch
+    read -r box_w box_h < <(size_of 179)
+    read -r lamp_w lamp_h < <(size_of 177)
+    pitch=$((482 / outputs))
+    out_box_x() { echo $((14 + ((pitch - box_w) >> 1) + $1 * pitch + 30)); }
+    out_box_y=$((86 + 258))
+    out_lamp_x() { echo $((((pitch - box_w) >> 1) + $1 * pitch + 44)); }
+    out_lamp_y=380
+    # output_shows PICTURE K LAMP BOX: output pin K+1 has lamp image LAMP
+    # (177 low, 178 high) and box image BOX (179 unchecked, 180 checked).
+    output_shows() {
+        local pic=$1 k=$2 lamp=$3 box=$4 lx bx dl db
+        lx=$(out_lamp_x "$k")
+        bx=$(out_box_x "$k")
+        dl=$(distance "$pic" "$lx" "$out_lamp_y" "$lamp_w" "$lamp_h" 129 176+44+303 "$lamp+$lx+$out_lamp_y")
+        db=$(distance "$pic" "$bx" "$out_box_y" "$box_w" "$box_h" 129 176+44+303 "$box+$bx+$out_box_y")
+        why="output pin $((k + 1)): lamp $dl from image $lamp, box $db from image $box"
+        close_to "$dl" && close_to "$db"
+    }
+    # Output pin 1 low, output pin 2 high, as the board has them.
+    dio_first() { output_shows "$1" 0 177 179 && output_shows "$1" 1 178 180; }
+    open_page 4 3-dio dio_first
+    local writes
+    writes=$(calls_logged 'SetDIO InData=[1-9][0-9]*')
+    [ "$writes" = 0 ] || fail "the board got $writes output writes before any click"
+
+    # Clicking output pin 1 (unchecked) sets its bit in PinState, that is bit
+    # `inputs`; the write sends the outputs (PinState >> inputs) with bit 24.
+    local in_word out_word pin_state new_state in_data
+    in_word=$((in_levels | inputs << 25))
+    out_word=$((out_levels | outputs << 25))
+    pin_state=$((((out_word << inputs) | in_word) & 0xFFFFFFFF))
+    new_state=$((pin_state | 1 << inputs))
+    in_data=$(((new_state >> inputs) | 0x01000000))
+    local bx
+    bx=$(out_box_x 0)
+    step "output pin 1 at ($bx,$out_box_y): expecting SetDIO InData=$in_data"
+    click $((bx + box_w / 2)) $((out_box_y + box_h / 2))
+    written() {
+        writes=$(calls_logged 'SetDIO InData=[1-9][0-9]*')
+        why="$writes writes"
+        [ "$writes" -gt 0 ]
+    }
+    wait_for 10 "the board's record gets the output write" written
+    sleep 1
+    writes=$(calls_logged 'SetDIO InData=[1-9][0-9]*')
+    [ "$(calls_logged "SetDIO InData=$in_data")" = 1 ] && [ "$writes" = 1 ] ||
+        fail "the board got these writes, not the one SetDIO InData=$in_data: $(tr -d '\r' <"$board_log" | grep -E 'SetDIO InData=[1-9]' | tr '\n' ';')"
+    # The next reading brings the pin's new level back: its lamp lights.
+    pin1_high() {
+        local pic
+        pic=$(shot 4-dio-pin1-high)
+        output_shows "$pic" 0 178 180 && output_shows "$pic" 1 178 180
+    }
+    wait_for 10 "output pin 1 shows its lamp lit and its box checked" pin1_high
+
+    # The Watchdog page, stopped: its icon (168) where the page base draws it.
+    wdt_icon() {
+        local d
+        d=$(distance "$1" 42 115 39 33 129 168+42+115)
+        why="the Watchdog page icon is $d away"
+        close_to "$d"
+    }
+    open_page 3 5-wdt wdt_icon
+
+    # The count field at page (190,100), the button at page (350,130) with
+    # its caption 102 below its top; the status text at window (364,186).
+    local field_w field_h button_w button_h count=30
+    read -r field_w field_h < <(size_of 169)
+    read -r button_w button_h < <(size_of 171)
+    local field_x=$((14 + 190)) field_y=$((86 + 100))
+    local button_x=$((14 + 350)) button_y=$((86 + 130))
+    # The caption's letters, inside the rounded frame the button image draws
+    # around them; the status text "WDT is " and, right of it, the state.
+    local caption_box="$((button_x + 40)) $((button_y + 104)) 100 24"
+    local status_head_box="364 186 72 26" status_state_box="440 186 114 26"
+    step "typing the count $count"
+    type_into $((field_x + field_w / 2)) $((field_y + field_h / 2)) "$count"
+    # The picture before the press, with the pointer already over the button,
+    # so that only what the press changes differs.
+    xdotool mousemove $((win_x + button_x + button_w / 2)) $((win_y + button_y + button_h / 2)) sleep 1
+    local before
+    before=$(shot 6-wdt-before-start)
+    [ "$(calls_logged 'SetWDT .*ID=0 .*')" = 0 ] || fail "the board got an arm call before Start was pressed"
+
+    step "Start"
+    click $((button_x + button_w / 2)) $((button_y + button_h / 2))
+    # Arm (ID 0) for the typed count in seconds ("By Second" is checked at start).
+    local arm="SetWDT Pack.ID=0 Pack.Value1=$count Pack.Value2=0"
+    armed() {
+        why="$(calls_logged 'SetWDT .*ID=0 .*') arm calls"
+        [ "$(calls_logged 'SetWDT .*ID=0 .*')" -gt 0 ]
+    }
+    wait_for 10 "the board's record gets the arm call" armed
+    [ "$(calls_logged "$arm")" = 1 ] && [ "$(calls_logged 'SetWDT .*ID=0 .*')" = 1 ] ||
+        fail "the board got these arm calls, not the one '$arm': $(tr -d '\r' <"$board_log" | grep -E 'SetWDT .*ID=0 ' | tr '\n' ';')"
+
+    # caption_width PICTURE: how wide the caption's letters (drawn in the
+    # button's caption colour, 0x23899F on the screen) are: about 55 pixels
+    # for "Start" or "Stop", twice that for "Starting" or "Stopping".
+    caption_width() {
+        # shellcheck disable=SC2086 # the box is four numbers
+        set -- "$1" $caption_box
+        convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -fuzz 8% -fill white -opaque '#23899F' \
+            -fill black +opaque white -trim -format '%w' info: 2>/dev/null
+    }
+    local start_width
+    start_width=$(caption_width "$before")
+    [ "$start_width" -gt 30 ] && [ "$start_width" -lt 75 ] ||
+        fail "the button's caption before the press is $start_width pixels wide, not one short word (\"Start\")"
+    running_drawn() {
+        local after nc nh ns width
+        after=$(shot 7-wdt-running)
+        # shellcheck disable=SC2086 # the boxes are four numbers
+        nc=$(changed_pixels "$before" "$after" $caption_box)
+        # shellcheck disable=SC2086
+        nh=$(changed_pixels "$before" "$after" $status_head_box)
+        # shellcheck disable=SC2086
+        ns=$(changed_pixels "$before" "$after" $status_state_box)
+        width=$(caption_width "$after")
+        why="caption: $nc pixels changed, $width wide; status: $nh pixels of \"WDT is \" and $ns of the state changed"
+        # Another short word ("Stop", not "Stopping"); "WDT is " stays, the
+        # state after it changes (an error text would change the whole line).
+        [ "${nc%%.*}" -gt 150 ] && [ "$width" -gt 30 ] && [ "$width" -lt 75 ] &&
+            [ "${nh%%.*}" -lt 10 ] && [ "${ns%%.*}" -gt 150 ]
+    }
+    wait_for 10 "the button reads \"Stop\" and the status \"WDT is Running\"" running_drawn
+
+    # The watchdog's start line, the only event, on the Event List's first line.
+    event_line() {
+        local n
+        # shellcheck disable=SC2086 # the box is four numbers
+        n=$(colour_pixels "$1" $event_first_line red)
+        why="$n red pixels on the Event List's first line"
+        [ "$n" -gt 150 ]
+    }
+    open_page 6 8-event-list-wdt event_line
+
+    close_console
+}
+
 case $mode in
 local) run_local ;;
 remote) run_remote ;;
 alarm) run_alarm ;;
+control) run_control ;;
 *) fail "unknown run '$mode'" ;;
 esac
 step "passed; pictures in $shots"

@@ -28,12 +28,16 @@ public:
     HWND hwnd;
     std::atomic<int> repaints{0};
     std::atomic<int> lost{0};
+    std::atomic<WPARAM> lastRepaintWParam{0};
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         auto* self = reinterpret_cast<MainStandIn*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && message == ui::WM_REPAINT) ++self->repaints;
+        if (self && message == ui::WM_REPAINT) {
+            self->lastRepaintWParam = wParam;
+            ++self->repaints;
+        }
         if (self && message == ui::WM_CONNECTION_LOST) ++self->lost;
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }

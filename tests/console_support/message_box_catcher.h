@@ -1,6 +1,6 @@
 #pragma once
-// Watches for message boxes titled "Qorv" in this process, records their
-// texts and dismisses them with OK, as an operator would.
+// Watches for message boxes titled "Qorv" (or another given title) in this
+// process, records their texts and dismisses them with OK, as an operator would.
 
 #include <windows.h>
 
@@ -8,11 +8,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class MessageBoxCatcher {
 public:
-    MessageBoxCatcher() : thread_([this] { Run(); }) {}
+    MessageBoxCatcher() : MessageBoxCatcher(L"Qorv") {}
+    explicit MessageBoxCatcher(std::wstring title) : title_(std::move(title)), thread_([this] { Run(); }) {}
     ~MessageBoxCatcher()
     {
         stop_ = true;
@@ -26,6 +28,7 @@ public:
 
 private:
     struct Search {
+        const std::wstring* title = nullptr;
         HWND box = nullptr;
     };
     static BOOL CALLBACK FindBox(HWND hwnd, LPARAM param)
@@ -35,8 +38,9 @@ private:
         wchar_t cls[32] = {}, title[64] = {};
         ::GetClassNameW(hwnd, cls, 32);
         ::GetWindowTextW(hwnd, title, 64);
+        auto* search = reinterpret_cast<Search*>(param);
         if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(hwnd) && std::wstring(cls) == L"#32770" &&
-            std::wstring(title) == L"Qorv") {
+            std::wstring(title) == *search->title) {
             reinterpret_cast<Search*>(param)->box = hwnd;
             return FALSE;
         }
@@ -54,6 +58,7 @@ private:
     {
         while (!stop_) {
             Search search;
+            search.title = &title_;
             ::EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
             if (search.box) {
                 std::wstring text;
@@ -69,6 +74,7 @@ private:
         }
     }
 
+    std::wstring title_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::wstring> texts_;

@@ -191,6 +191,17 @@ TEST_F(BoardTest, GetValueAndSetDIOFillTheirPacks)
     EXPECT_EQ(0x81 | (8 << 25), pack.Value2);
     EXPECT_NE(std::wstring::npos, Calls().find(L"SetDIO InData=16777345\n"));
 
+    // A toggling pin answers each reading with the other level; writes do not flip it.
+    Script(L"dio 8 8 in=0x04 toggle=0x01");
+    const int32_t expected[] = {0x04, 0x05, 0x04};
+    for (int32_t level : expected) {
+        ASSERT_EQ(Result::Ok, wmi.SetDIO(0, pack));
+        EXPECT_EQ(level | (8 << 25), pack.Value1);
+    }
+    ASSERT_EQ(Result::Ok, wmi.SetDIO(1 << 24, pack));
+    ASSERT_EQ(Result::Ok, wmi.SetDIO(0, pack));
+    EXPECT_EQ(0x05 | (8 << 25), pack.Value1);
+
     Script(L"dio none");
     ASSERT_EQ(Result::Ok, wmi.SetDIO(0, pack));
     EXPECT_EQ(-1, pack.status);

@@ -1,0 +1,603 @@
+// The POWER page and the Wake-on-LAN dialog: the dialog's rules as plain
+// functions (the MAC text from a neighbour row, the fields, the joined-then-
+// cut reading), then the page against a simulated remote machine (power
+// requests under the firmware lock, a lost connection, the liveness check,
+// no page in a local login) and the dialog's window (its look, tab order,
+// focus moves and the local machine). Nothing here sends a wake packet; that
+// is tried inside a network namespace by wake_dialog_capture.sh.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/vellqorvdlg.h"
+#include "console_fixture.h"
+#include "main_stand_in.h"
+#include "message_box_catcher.h"
+#include "pages/powerpage.h"
+#include "pages/wakedialog.h"
+#include "pages/wakeonlan.h"
+#include "probe_page.h"
+#include "skin/surface.h"
+#include "ui/layeredsurface.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+
+namespace {
+
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new ConsoleEnvironment);
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+std::wstring ThisProgramName()
+{
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return wol::ApplicationName(path);
+}
+
+// Pumps messages until `done` holds or `ms` pass; answers `done()`.
+template <class F>
+bool PumpUntil(F done, DWORD ms = 10000)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + ms;
+    while (!done() && ::GetTickCount64() < deadline) ui::PumpFor(5);
+    return done();
+}
+
+// A message-box catcher that is stopped while this thread keeps delivering
+// messages: its search reads window titles, which for windows of this
+// thread is a message sent here.
+class Catcher {
+public:
+    Catcher() : catcher_(std::make_unique<MessageBoxCatcher>(ThisProgramName())) {}
+    ~Catcher()
+    {
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            catcher_.reset();
+            stopped = true;
+        });
+        while (!stopped) ui::PumpFor(5);
+        stopper.join();
+    }
+    Catcher(const Catcher&) = delete;
+    Catcher& operator=(const Catcher&) = delete;
+    std::vector<std::wstring> Texts() { return catcher_->Texts(); }
+
+private:
+    std::unique_ptr<MessageBoxCatcher> catcher_;
+};
+
+// ---------------------------------------------------------------------------
+// The rules.
+
+TEST(WakeOnLanRules, FieldsAreJoinedThenCutIntoPairs)
+{
+    struct Case {
+        wol::FieldTexts fields;
+        QORVSDK::MacAddress mac;
+    };
+    const Case cases[] = {
+        {{L"00", L"1a", L"2b", L"3c", L"4d", L"5e"}, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
+        // One short field shifts every later pair; the last piece is what is left.
+        {{L"1", L"23", L"45", L"67", L"89", L"AB"}, {0x12, 0x34, 0x56, 0x78, 0x9A, 0x0B}},
+        // Not hexadecimal, a sign, single characters: "zz-11ffFF 7".
+        {{L"zz", L"-1", L"1", L"ff", L"FF", L" 7"}, {0x00, 0xFF, 0x1F, 0xFF, 0x0F, 0x07}},
+        // Six single characters leave the last three pieces empty.
+        {{L"a", L"b", L"c", L"d", L"e", L"f"}, {0xAB, 0xCD, 0xEF, 0x00, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.fields[0] + L"|" + c.fields[1] + L"|" + c.fields[2] + L"|" + c.fields[3] + L"|" +
+                            c.fields[4] + L"|" + c.fields[5]));
+        EXPECT_EQ(c.mac, wol::ParseFields(c.fields));
+    }
+}
+
+TEST(WakeOnLanRules, APieceIsReadAsTheCLibraryReadsHexadecimal)
+{
+    const std::pair<const wchar_t*, int> cases[] = {
+        {L"zz", 0x00}, {L"-1", 0xFF}, {L"1", 0x01}, {L"", 0x00},  {L" f", 0x0F}, {L"-", 0x00},
+        {L"+A", 0x0A}, {L"0x", 0x00}, {L"fG", 0x0F}, {L"-f", 0xF1}, {L"\t9", 0x09}, {L"FF", 0xFF},
+    };
+    for (const auto& [piece, value] : cases) {
+        SCOPED_TRACE(Narrow(piece));
+        EXPECT_EQ(value, wol::ParseHexPiece(piece));
+    }
+}
+
+TEST(WakeOnLanRules, FieldsAreFilledTwoCharactersAtATime)
+{
+    const wol::FieldTexts full = wol::FieldsFromMacText(L"001a2b3c4d5e");
+    EXPECT_EQ((wol::FieldTexts{L"00", L"1a", L"2b", L"3c", L"4d", L"5e"}), full);
+    EXPECT_TRUE(wol::AllFieldsFilled(full));
+
+    const wol::FieldTexts part = wol::FieldsFromMacText(L"abc");
+    EXPECT_EQ((wol::FieldTexts{L"ab", L"c", L"", L"", L"", L""}), part);
+    EXPECT_FALSE(wol::AllFieldsFilled(part));
+    EXPECT_EQ(wol::FieldTexts{}, wol::FieldsFromMacText(L""));
+    EXPECT_EQ(full, wol::FieldsFromMacText(L"001a2b3c4d5e77")) << "only twelve characters are used";
+
+    wol::FieldTexts oneEmpty = full;
+    oneEmpty[5].clear();
+    EXPECT_FALSE(wol::AllFieldsFilled(oneEmpty));
+}
+
+TEST(WakeOnLanRules, MacTextTakesSixBytesOfAFullPhysicalAddress)
+{
+    const BYTE address[MAXLEN_PHYSADDR] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x77, 0x88};
+    for (DWORD length = 0; length <= MAXLEN_PHYSADDR; ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(length < 6 ? L"" : L"001a2b3c4d5e", wol::MacTextFromPhysical(address, length));
+    }
+}
+
+// A neighbour table in a buffer that ends right before an inaccessible page,
+// so that a read past the rows the buffer holds faults.
+class GuardedTable {
+public:
+    explicit GuardedTable(size_t bytes) : bytes_(bytes)
+    {
+        SYSTEM_INFO info;
+        ::GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        base_ = static_cast<BYTE*>(::VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        ::VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+    }
+    ~GuardedTable() { ::VirtualFree(base_, 0, MEM_RELEASE); }
+    GuardedTable(const GuardedTable&) = delete;
+    GuardedTable& operator=(const GuardedTable&) = delete;
+
+    MIB_IPNETTABLE* Table() { return reinterpret_cast<MIB_IPNETTABLE*>(base_ + page_ - bytes_); }
+    size_t Bytes() const { return bytes_; }
+
+private:
+    size_t bytes_;
+    size_t page_ = 0;
+    BYTE* base_ = nullptr;
+};
+
+MIB_IPNETROW Row(const char* ip, std::vector<BYTE> physical, DWORD length)
+{
+    MIB_IPNETROW row = {};
+    row.dwAddr = ::inet_addr(ip);
+    std::memcpy(row.bPhysAddr, physical.data(), physical.size() < MAXLEN_PHYSADDR ? physical.size() : MAXLEN_PHYSADDR);
+    row.dwPhysAddrLen = length;
+    row.dwType = MIB_IPNET_TYPE_DYNAMIC;
+    return row;
+}
+
+TEST(WakeOnLanRules, TheFirstFullRowOfTheHostGivesItsMacAndNoRowOutsideTheBufferIsRead)
+{
+    const std::vector<MIB_IPNETROW> rows = {
+        Row("10.0.0.1", {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}, 6),
+        Row("10.0.0.7", {0x01, 0x02, 0x03, 0x04}, 4),                  // incomplete entry
+        Row("10.0.0.7", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, 6),
+        Row("10.0.0.7", {0x11, 0x11, 0x11, 0x11, 0x11, 0x11}, 6),      // a later one
+        Row("10.0.0.9", {0x09, 0x09, 0x09}, 0),                        // no address at all
+    };
+    const size_t header = offsetof(MIB_IPNETTABLE, table);
+    GuardedTable all(header + rows.size() * sizeof(MIB_IPNETROW));
+    all.Table()->dwNumEntries = static_cast<DWORD>(rows.size());
+    std::memcpy(all.Table()->table, rows.data(), rows.size() * sizeof(MIB_IPNETROW));
+
+    EXPECT_EQ(L"001a2b3c4d5e", wol::FindMacText(all.Table(), all.Bytes(), ::inet_addr("10.0.0.7")));
+    EXPECT_EQ(L"aabbccddeeff", wol::FindMacText(all.Table(), all.Bytes(), ::inet_addr("10.0.0.1")));
+    EXPECT_EQ(L"", wol::FindMacText(all.Table(), all.Bytes(), ::inet_addr("10.0.0.9")))
+        << "a row without a full physical address gives no MAC";
+    EXPECT_EQ(L"", wol::FindMacText(all.Table(), all.Bytes(), ::inet_addr("10.0.0.2")));
+
+    // A count larger than the buffer: only the two rows it holds are read.
+    GuardedTable cut(header + 2 * sizeof(MIB_IPNETROW));
+    cut.Table()->dwNumEntries = 1000;
+    std::memcpy(cut.Table()->table, rows.data(), 2 * sizeof(MIB_IPNETROW));
+    EXPECT_EQ(L"", wol::FindMacText(cut.Table(), cut.Bytes(), ::inet_addr("10.0.0.7")));
+    EXPECT_EQ(L"aabbccddeeff", wol::FindMacText(cut.Table(), cut.Bytes(), ::inet_addr("10.0.0.1")));
+
+    GuardedTable headerOnly(2);
+    EXPECT_EQ(L"", wol::FindMacText(headerOnly.Table(), headerOnly.Bytes(), ::inet_addr("10.0.0.1")));
+    EXPECT_EQ(L"", wol::FindMacText(nullptr, 0, ::inet_addr("10.0.0.1")));
+}
+
+TEST(WakeOnLanRules, TableFailuresAndTheApplicationName)
+{
+    EXPECT_STREQ(L"This function is not supported on the operating system in use on the local system.",
+                 wol::TableFailureText(50));
+    EXPECT_STREQ(L"unable to write to memory.", wol::TableFailureText(87));
+    EXPECT_EQ(nullptr, wol::TableFailureText(5));
+    EXPECT_EQ(L"VellQorv", wol::ApplicationName(L"C:\\Program Files\\Qorv\\VellQorv.exe"));
+    EXPECT_EQ(L"my.console", wol::ApplicationName(L"D:\\a.b\\my.console.exe"));
+}
+
+// ---------------------------------------------------------------------------
+// The page.
+
+bool IsTextBlue(uint32_t p)
+{
+    return (p >> 24) > 0x80 && ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) > 0x70 && (p & 0xFF) > 0x90;
+}
+
+class PowerPageTest : public BoardConsoleTest {
+protected:
+    MainStandIn main;
+
+    void SetUp() override
+    {
+        BoardConsoleTest::SetUp();
+        Wmi().SetRemote(true);
+        ASSERT_EQ(0, Wmi().Connect(L"10.0.0.5", L"admin", L"s3cret"));
+    }
+    void TearDown() override
+    {
+        Console().StatusText.Clear();
+        Wmi().SetRemote(false);
+        BoardConsoleTest::TearDown();
+    }
+
+    std::unique_ptr<CPowerPage> Open(UINT livenessMs = CPowerPage::kLivenessPeriodMs)
+    {
+        auto page = MakePage<CPowerPage>(livenessMs);
+        page->SetTitle(L"POWER");
+        EXPECT_TRUE(page->CreatePage(main.hwnd));
+        return page;
+    }
+    void Press(CMyButton& button) { ::SendMessageW(button.GetHwnd(), BM_CLICK, 0, 0); }
+    std::wstring Machine() { return board->Read(L"machine 10.0.0.5"); }
+    int CallsOf(const wchar_t* call)
+    {
+        std::wistringstream lines(Calls());
+        std::wstring line;
+        int n = 0;
+        while (std::getline(lines, line)) n += line == call;
+        return n;
+    }
+};
+
+TEST_F(PowerPageTest, OfferedOnlyInARemoteLoginWithThreeButtonsAndTheirLabels)
+{
+    auto page = Open();
+    EXPECT_EQ(0, page->PageProbe(8));
+    Wmi().SetRemote(false);
+    EXPECT_EQ(1, page->PageProbe(8));
+    Wmi().SetRemote(true);
+
+    const struct {
+        CMyButton& button;
+        UINT id;
+        LONG left;
+    } buttons[] = {{page->PowerOnButton(), CPowerPage::kPowerOnId, 20},
+                   {page->PowerOffButton(), CPowerPage::kPowerOffId, 190},
+                   {page->RebootButton(), CPowerPage::kRebootId, 360}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        EXPECT_EQ(b.id, b.button.Id());
+        EXPECT_EQ(b.left, b.button.Rect().left);
+        EXPECT_EQ(130, b.button.Rect().top);
+        EXPECT_GT(b.button.Rect().right, b.button.Rect().left) << "sized from its image";
+        EXPECT_EQ(L"", b.button.Caption());
+    }
+    EXPECT_EQ(CPowerPage::kLivenessPeriodMs, page->WorkTimerPeriod()) << "three minutes";
+
+    page->Show(true);
+    ui::LayeredSurface surface(567, 500);
+    {
+        Gdiplus::Graphics g(surface.Bitmap());
+        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+        skin::SurfaceScope current(&g);
+        ::SendMessageW(page->GetHwnd(), ui::WM_REPAINT, 0, 0);
+    }
+    EXPECT_TRUE(surface.SavePng((std::wstring(QORV_SHOTS_DIR) + L"/power_page.png").c_str()));
+    // Each label in 0xFF009FB9 right of its point, and none left of "Power On".
+    const RECT labels[] = {{69, 186, 160, 210}, {241, 186, 340, 210}, {419, 186, 490, 210}};
+    for (const RECT& r : labels) {
+        SCOPED_TRACE(r.left);
+        int blue = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) blue += IsTextBlue(surface.Pixel(x, y));
+        EXPECT_GT(blue, 40);
+    }
+    int stray = 0;
+    for (int y = 186; y < 210; ++y)
+        for (int x = 40; x < 66; ++x) stray += IsTextBlue(surface.Pixel(x, y));
+    EXPECT_EQ(0, stray);
+}
+
+TEST_F(PowerPageTest, PowerOffTwiceSendsTwoShutdownsOneAfterTheOtherUnderTheFirmwareLock)
+{
+    auto page = Open();
+    Script(L"reset\ndelay ExecMethod:shutdown 300");
+
+    // While someone else holds the firmware lock, a press waits for it.
+    HANDLE lock = ::OpenEventW(EVENT_ALL_ACCESS, FALSE, L"oUL_CIBGI");
+    ASSERT_NE(nullptr, lock);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(lock, 5000));
+    const ULONGLONG pressed = ::GetTickCount64();
+    Press(page->PowerOffButton());
+    Press(page->PowerOffButton());
+    EXPECT_LT(::GetTickCount64() - pressed, 200u) << "a press waits for nothing";
+    ui::PumpFor(300);
+    EXPECT_EQ(L"shutdowns=0 reboots=0 up", Machine()) << "no request without the lock";
+    ::SetEvent(lock);
+    ::CloseHandle(lock);
+
+    long most = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        most = std::max(most, Count(L"waiting"));
+        return page->PowerRequestsDone() == 2;
+    }));
+    EXPECT_EQ(L"shutdowns=2 reboots=0 up", Machine());
+    EXPECT_EQ(2, CallsOf(L"shutdown@10.0.0.5"));
+    EXPECT_EQ(1, most) << "the second request waits until the first is answered";
+    EXPECT_EQ(2, Count(L"delayed"));
+    EXPECT_EQ(0, main.lost.load());
+}
+
+TEST_F(PowerPageTest, PowerOffThenRebootRunInTheOrderTheyObtainTheLock)
+{
+    auto page = Open();
+    Script(L"reset");
+    HANDLE lock = ::OpenEventW(EVENT_ALL_ACCESS, FALSE, L"oUL_CIBGI");
+    ASSERT_NE(nullptr, lock);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(lock, 5000));
+    Press(page->PowerOffButton());
+    // The shutdown worker waits for the lock before the restart one exists.
+    ASSERT_TRUE(PumpUntil([&] { return page->TaskCount() == 1; }));
+    ui::PumpFor(100);
+    Press(page->RebootButton());
+    ui::PumpFor(100);
+    ::SetEvent(lock);
+    ::CloseHandle(lock);
+    ASSERT_TRUE(PumpUntil([&] { return page->PowerRequestsDone() == 2; }));
+    EXPECT_EQ(L"shutdown@10.0.0.5\nReboot@10.0.0.5\n", Calls());
+    EXPECT_EQ(L"shutdowns=1 reboots=1 up", Machine());
+}
+
+TEST_F(PowerPageTest, RebootOnALostConnectionSendsNothingAndReportsTheLossOnce)
+{
+    auto page = Open();
+    // A firmware call meets a vanished server: the connection is marked lost.
+    Script(L"fault ExecMethod:GetValue 0x800706BA once");
+    WMIACCESS::ValuePack pack = {};
+    ASSERT_EQ(17, Wmi().GetValue(16, pack));
+    ASSERT_FALSE(Wmi().IsConnected());
+    Script(L"reset");
+    const long traffic = Count(L"traffic");
+
+    Press(page->RebootButton());
+    ASSERT_TRUE(PumpUntil([&] { return page->PowerRequestsDone() == 1; }));
+    EXPECT_EQ(1, main.lost.load());
+    EXPECT_EQ(L"shutdowns=0 reboots=0 up", Machine());
+    EXPECT_EQ(L"", Calls());
+    EXPECT_EQ(traffic, Count(L"traffic")) << "nothing reaches the network";
+    EXPECT_EQ(CPowerPage::kLivenessPeriodMs, page->WorkTimerPeriod()) << "the liveness timer keeps running";
+}
+
+TEST_F(PowerPageTest, TheLivenessCheckReportsAMachineThatStopsAnswering)
+{
+    auto page = Open(100);
+    EXPECT_EQ(100u, page->WorkTimerPeriod());
+    // The check takes no firmware lock: it runs while someone else holds it.
+    HANDLE lock = ::OpenEventW(EVENT_ALL_ACCESS, FALSE, L"oUL_CIBGI");
+    ASSERT_NE(nullptr, lock);
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(lock, 5000));
+    const bool checked = PumpUntil([&] { return page->LivenessChecksDone() >= 3; });
+    ::SetEvent(lock);
+    ::CloseHandle(lock);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(0, main.lost.load()) << "a machine that answers is not reported";
+    EXPECT_EQ(L"", Calls()) << "the check is a query, not a method";
+
+    Script(L"machine 10.0.0.5 down");
+    const unsigned before = page->LivenessChecksDone();
+    ASSERT_TRUE(PumpUntil([&] { return main.lost.load() >= 1; }));
+    EXPECT_GT(page->LivenessChecksDone(), before);
+    EXPECT_TRUE(Wmi().IsConnected()) << "the check itself leaves the connected flag alone";
+
+    // Once the connection is marked lost, every check reports it without asking.
+    Script(L"machine 10.0.0.5 up");
+    Wmi().MarkConnectionLost();
+    const long traffic = Count(L"traffic");
+    const int lost = main.lost.load();
+    ASSERT_TRUE(PumpUntil([&] { return main.lost.load() >= lost + 2; }));
+    EXPECT_EQ(traffic, Count(L"traffic"));
+}
+
+TEST_F(PowerPageTest, ClosingThePageJoinsItsWorkers)
+{
+    auto page = Open(50);
+    Script(L"delay ExecMethod:Reboot 500\ndelay ExecQuery 200");
+    Press(page->RebootButton());
+    ASSERT_TRUE(PumpUntil([&] { return Count(L"waiting") >= 1; }));
+    page.reset(); // joins the running request and any liveness check
+    EXPECT_EQ(0, Count(L"waiting"));
+    EXPECT_EQ(L"shutdowns=0 reboots=1 up", Machine());
+}
+
+// In the real main window: the power page exists in remote logins only, and
+// only then does its liveness check run.
+TEST_F(PowerPageTest, ALocalLoginOffersNoPowerPageAndRunsNoLivenessCheck)
+{
+    for (bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        Wmi().SetRemote(remote);
+        ASSERT_EQ(0, Wmi().Connect(remote ? L"10.0.0.5" : L"Local(127.0.0.1)", remote ? L"admin" : L"",
+                                   remote ? L"s3cret" : L""));
+        auto dlg = std::make_unique<CVellQorvDlg>(false);
+        for (int i = 0; i < 10; ++i)
+            if (i != 8) dlg->ReplacePage(i, MakePage<ProbePage>(i, 1));
+        dlg->ReplacePage(8, MakePage<CPowerPage>(50));
+        ASSERT_TRUE(dlg->Create(nullptr));
+        ::SendMessageW(dlg->GetHwnd(), ui::WM_LOGIN_COMPLETE, 0, 0);
+        auto* page = static_cast<CPowerPage*>(dlg->Page(8));
+        ui::PumpFor(400);
+        EXPECT_EQ(remote, (dlg->OfferedMask() >> 8) & 1);
+        EXPECT_EQ(remote, page->GetHwnd() != nullptr);
+        if (remote)
+            EXPECT_GE(page->LivenessChecksDone(), 3u);
+        else
+            EXPECT_EQ(0u, page->LivenessChecksDone());
+        ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
+        dlg.reset();
+        Wmi().Exit();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The dialog's window (no packet is sent here).
+
+HWND FindWakeDialog()
+{
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(hwnd, &pid);
+            wchar_t cls[16] = {};
+            ::GetClassNameW(hwnd, cls, 16);
+            if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(hwnd) && std::wstring(cls) == L"#32770" &&
+                ::GetDlgItem(hwnd, CPowerOn::kFirstFieldId)) {
+                reinterpret_cast<Search*>(param)->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TextOf(HWND hwnd)
+{
+    wchar_t text[16] = {};
+    ::GetWindowTextW(hwnd, text, 16);
+    return text;
+}
+
+TEST_F(PowerPageTest, PowerOnForTheLocalMachineSaysSoAndLeavesTheFieldsEmpty)
+{
+    auto page = Open();
+    SetConsoleText(Console().storedHost, L"127.0.0.1");
+    Catcher catcher;
+    std::vector<std::wstring> seen;
+    std::atomic<bool> closed{false};
+    std::thread operatorThread([&] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 500 && !dialog; ++i) {
+            ::Sleep(20);
+            if (!catcher.Texts().empty()) dialog = FindWakeDialog();
+        }
+        if (!dialog) return;
+        for (UINT id = CPowerOn::kFirstFieldId; id < CPowerOn::kFirstFieldId + 6; ++id)
+            seen.push_back(TextOf(::GetDlgItem(dialog, id)));
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        closed = true;
+    });
+    Press(page->PowerOnButton()); // modal: returns when the dialog has closed
+    operatorThread.join();
+    ASSERT_TRUE(closed.load()) << "the dialog did not open";
+    EXPECT_EQ(std::vector<std::wstring>(6, L""), seen);
+    ASSERT_EQ(1u, catcher.Texts().size());
+    EXPECT_EQ(wol::kLocalHostText, catcher.Texts()[0]);
+    EXPECT_EQ(nullptr, FindWakeDialog());
+}
+
+class WakeDialogTest : public ::testing::Test {
+protected:
+    Catcher catcher;
+    CPowerOn dialog{L"127.0.0.1"};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dialog.Create(nullptr));
+        ::ShowWindow(dialog.GetHwnd(), SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return catcher.Texts().size() == 1; }));
+    }
+    HWND Item(int id) { return ::GetDlgItem(dialog.GetHwnd(), id); }
+    void Type(HWND field, const wchar_t* text)
+    {
+        for (const wchar_t* c = text; *c; ++c) ::SendMessageW(field, WM_CHAR, *c, 1);
+    }
+};
+
+TEST_F(WakeDialogTest, LightBlueRoundCornersNoCaptionAndDraggedByItsSurface)
+{
+    HWND hwnd = dialog.GetHwnd();
+    EXPECT_EQ(0, ::GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION);
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, ::GetWindowRgn(hwnd, shape));
+    EXPECT_FALSE(::PtInRegion(shape, 1, 1)) << "the corner is cut";
+    EXPECT_TRUE(::PtInRegion(shape, 20, 1));
+    EXPECT_TRUE(::PtInRegion(shape, (r.right - r.left) / 2, (r.bottom - r.top) / 2));
+    ::DeleteObject(shape);
+
+    for (UINT message : {WM_CTLCOLORDLG, WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, WM_CTLCOLORBTN}) {
+        SCOPED_TRACE(message);
+        HDC dc = ::GetDC(hwnd);
+        const auto brush = reinterpret_cast<HBRUSH>(
+            ::SendMessageW(hwnd, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Item(IDC_MAC_1))));
+        EXPECT_EQ(TRANSPARENT, ::GetBkMode(dc));
+        ::ReleaseDC(hwnd, dc);
+        LOGBRUSH lb = {};
+        ASSERT_NE(0, ::GetObjectW(brush, sizeof(lb), &lb));
+        EXPECT_EQ(RGB(173, 216, 230), lb.lbColor);
+    }
+    const LPARAM centre = MAKELPARAM((r.left + r.right) / 2, r.top + 5);
+    EXPECT_EQ(HTCAPTION, ::SendMessageW(hwnd, WM_NCHITTEST, 0, centre));
+}
+
+TEST_F(WakeDialogTest, TabOrderAndTheFocusMovesOnAfterTwoCharacters)
+{
+    HWND hwnd = dialog.GetHwnd();
+    // "Power On", "Cancel", then the six fields, and round again.
+    const int order[] = {IDC_POWER_ON, IDCANCEL, IDC_MAC_1, IDC_MAC_2, IDC_MAC_3, IDC_MAC_4, IDC_MAC_5, IDC_MAC_6,
+                         IDC_POWER_ON};
+    for (size_t i = 0; i + 1 < sizeof(order) / sizeof(order[0]); ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_EQ(Item(order[i + 1]), ::GetNextDlgTabItem(hwnd, Item(order[i]), FALSE));
+    }
+    EXPECT_EQ(Item(IDC_POWER_ON), ::GetFocus()) << "the first control in tab order";
+
+    ::SetWindowTextW(Item(IDC_MAC_2), L"cd");
+    ::SetFocus(Item(IDC_MAC_1));
+    Type(Item(IDC_MAC_1), L"a");
+    EXPECT_EQ(Item(IDC_MAC_1), ::GetFocus()) << "one character stays";
+    Type(Item(IDC_MAC_1), L"b");
+    EXPECT_EQ(Item(IDC_MAC_2), ::GetFocus());
+    DWORD start = 0, end = 0;
+    ::SendMessageW(Item(IDC_MAC_2), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(0u, start);
+    EXPECT_EQ(2u, end) << "its text selected";
+    EXPECT_EQ(L"ab", dialog.Fields()[0]);
+
+    // A third character does not fit; after the sixth field comes "Power On".
+    ::SetFocus(Item(IDC_MAC_6));
+    Type(Item(IDC_MAC_6), L"5e7");
+    EXPECT_EQ(L"5e", TextOf(Item(IDC_MAC_6)));
+    EXPECT_EQ(Item(IDC_POWER_ON), ::GetFocus());
+    EXPECT_EQ(1u, catcher.Texts().size()) << "only the local-machine note";
+}
+
+TEST_F(WakeDialogTest, CancelCloses)
+{
+    ::SendMessageW(Item(IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_EQ(nullptr, dialog.GetHwnd());
+    EXPECT_EQ(0u, dialog.PacketsSent());
+}
+
+} // namespace
