@@ -213,22 +213,36 @@ void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
                          static_cast<float>(height - 41));
 }
 
+int CVellQorvDlg::VisiblePage() const noexcept
+{
+    for (int i = 0; i < kPageCount; ++i)
+        if (pages_[i] && pages_[i]->GetHwnd() && ::IsWindowVisible(pages_[i]->GetHwnd())) return i;
+    return -1;
+}
+
 bool CVellQorvDlg::PrepareSurfaces()
 {
-    if (surface_ && backgroundPicture_) return true;
+    const int page = VisiblePage();
+    if (surface_ && backgroundPicture_ && pictureOf_ == page) return true;
     // The background image is drawn once, exactly as a repaint would draw it
-    // onto its fresh, fully transparent surface; later repaints copy it.
+    // onto its fresh, fully transparent surface, and the visible page's
+    // unchanging part onto it; later repaints copy the picture until another
+    // page shows.
     Gdiplus::Image* background = Console().background.get();
     auto picture = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
-    auto surface = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
-    if (!picture->ok() || !surface->ok()) return false;
+    if (!surface_) surface_ = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
+    backgroundPicture_.reset();
+    pictureOf_ = -1;
+    if (!picture->ok() || !surface_->ok()) return false;
     {
         Gdiplus::Graphics g(picture->Bitmap());
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         skin::DrawImage(g, background, 0, 0);
+        skin::SurfaceScope current(&g);
+        if (page >= 0) pages_[page]->PaintStaticPart();
     }
     backgroundPicture_ = std::move(picture);
-    surface_ = std::move(surface);
+    pictureOf_ = page;
     return true;
 }
 
@@ -238,13 +252,27 @@ void CVellQorvDlg::ComposeAndPresent()
     // created) would push a picture without its children; showing the window
     // composes it anew.
     if (!::IsWindowVisible(GetHwnd())) return;
-    if (!PrepareSurfaces() || !surface_->CopyPixelsFrom(*backgroundPicture_)) return;
-    {
-        Gdiplus::Graphics g(surface_->Bitmap());
-        ComposeOverBackground(g, surface_->Height());
+    // The surface is kept: a repaint asked for while one is being composed
+    // (a message delivered meanwhile) is made once that one is shown.
+    if (composing_) {
+        composeAgain_ = true;
+        return;
     }
-    surface_->Present(GetHwnd(), updateLayeredWindow_);
-    ++presents_;
+    composing_ = true;
+    do {
+        composeAgain_ = false;
+        if (!PrepareSurfaces() || !surface_->CopyPixelsFrom(*backgroundPicture_)) break;
+        Cpage* shown = pictureOf_ >= 0 ? pages_[pictureOf_].get() : nullptr;
+        if (shown) shown->SetStaticPartOnSurface(true);
+        {
+            Gdiplus::Graphics g(surface_->Bitmap());
+            ComposeOverBackground(g, surface_->Height());
+        }
+        if (shown) shown->SetStaticPartOnSurface(false);
+        surface_->Present(GetHwnd(), updateLayeredWindow_);
+        ++presents_;
+    } while (composeAgain_);
+    composing_ = false;
 }
 
 void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)

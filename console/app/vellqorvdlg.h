@@ -39,7 +39,8 @@ public:
     void Compose(Gdiplus::Graphics& g, int height);
     // Composes the window onto its kept surface and shows it. The repaint
     // starts from a copy of the background drawn once onto a blank surface,
-    // so the picture is the same, pixel for pixel, as Compose draws.
+    // with the visible page's unchanging part drawn on it, so the picture is
+    // the same, pixel for pixel, as Compose draws.
     void ComposeAndPresent();
     // The picture the last ComposeAndPresent showed, if any.
     const ui::LayeredSurface* LastPicture() const noexcept { return surface_.get(); }
@@ -81,6 +82,8 @@ private:
     // Everything Compose draws after the background.
     void ComposeOverBackground(Gdiplus::Graphics& g, int height);
     bool PrepareSurfaces();
+    // The index of the page whose window is visible, or -1.
+    int VisiblePage() const noexcept;
 
     bool withLoginPanel_;
     qorv::unique_hicon icon_;
@@ -100,8 +103,12 @@ private:
     std::unique_ptr<CLogin> login_;
     ui::CThread reconnectWorker_;
     unsigned presents_ = 0;
-    // Both made at the first repaint: the background alone on a blank
-    // surface, and the surface every repaint composes onto.
+    // Both made at the first repaint: the background on a blank surface
+    // (with the unchanging part of page pictureOf_, if any), and the surface
+    // every repaint composes onto.
     std::unique_ptr<ui::LayeredSurface> backgroundPicture_;
+    int pictureOf_ = -1;
+    bool composing_ = false;
+    bool composeAgain_ = false;
     std::unique_ptr<ui::LayeredSurface> surface_;
 };

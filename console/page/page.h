@@ -34,6 +34,14 @@ public:
 
     // The operations the main window and the controls call.
     virtual void PaintPage();
+    // Draws what the page shows unchanged for as long as it is shown, onto
+    // the current surface; false when the page has no such part. The main
+    // window may keep it with its copy of the background and tell the page,
+    // so that PaintPage leaves it out (the parts must not overlap anything
+    // drawn between the background and the page).
+    virtual bool PaintStaticPart() { return false; }
+    void SetStaticPartOnSurface(bool on) noexcept { staticPartOnSurface_ = on; }
+    bool StaticPartOnSurface() const noexcept { return staticPartOnSurface_; }
     virtual LRESULT OnCheckBox(UINT id, int checked);
     virtual LRESULT OnNotify105(UINT id);
     virtual void SaveSettings() {}
@@ -134,6 +142,7 @@ private:
     std::atomic<UINT> workTimerPeriod_{0};
     std::atomic<unsigned> roundsDone_{0};
     HWND mainWindow_ = nullptr;
+    bool staticPartOnSurface_ = false;
     int stopNumber_ = -1;
     int workNumber_ = -1;
 };

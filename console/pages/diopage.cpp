@@ -130,6 +130,10 @@ void CDioPage::Poll()
 
     HWND page = GetHwnd();
     if (!page) return;
+    // The boxes already show this state unless a click changed one since.
+    const uint32_t state = pinState_;
+    if (!boxesStale_.exchange(false) && state == boxesState_) return;
+    boxesState_ = state;
     if (OnWindowThread(page))
         ShowPinState();
     else
@@ -155,6 +159,9 @@ void CDioPage::DoRound()
 LRESULT CDioPage::OnCheckBox(UINT id, int checked)
 {
     if (id >= kFirstPinId && id < kFirstPinId + static_cast<UINT>(Boxes())) {
+        // An output box has changed itself; a failed write leaves it so
+        // until the next reading sets it back.
+        boxesStale_ = true;
         const uint32_t bit = 1u << (id - kFirstPinId);
         const uint32_t state = pinState_;
         const uint32_t newState = checked ? (state | bit) : (state & ~bit);
@@ -203,11 +210,27 @@ void CDioPage::PaintChildren()
         if (boxes_[k].GetHwnd() && ::IsWindowVisible(boxes_[k].GetHwnd())) boxes_[k].Draw(*g);
 }
 
-void CDioPage::PaintPage()
+template <class Visit>
+void CDioPage::ForEachPin(Visit visit) const
 {
-    // The page draws all of itself: no page icon, no title.
+    Gdiplus::Image* box = ImageAt(kBoxSlot);
+    const int width = skin::Width(box);
+    const int height = skin::Height(box);
+    const uint32_t state = pinState_;
+    const struct {
+        dio::Row row;
+        int pins;
+        int firstBit;
+    } rows[2] = {{dio::Row::Inputs, counts_.inputs, 0}, {dio::Row::Outputs, counts_.outputs, counts_.inputs}};
+    for (const auto& r : rows)
+        for (int k = 0; k < r.pins; ++k)
+            visit(dio::PlaceOf(r.row, k, r.pins, width, height), k, ((state >> (r.firstBit + k)) & 1u) != 0);
+}
+
+bool CDioPage::PaintStaticPart()
+{
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g) return false;
 
     Gdiplus::Image* panel = ImageAt(kRowPanelSlot);
     skin::DrawImage(*g, ImageAt(kInputIconSlot), kInputIconX, kInputIconY);
@@ -227,31 +250,29 @@ void CDioPage::PaintPage()
     centred.SetAlignment(Gdiplus::StringAlignmentCenter);
     centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     centred.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    ForEachPin([&](const dio::PinPlace& place, int k, bool) {
+        wchar_t number[8];
+        std::swprintf(number, 8, L"%2d", k + 1);
+        // Centred on its cell; with many pins a number is wider than the
+        // cell and is laid out in a wider box around the same centre, so
+        // that it stays whole.
+        const float width = static_cast<float>(std::max(place.number.width, kMinNumberWidth));
+        const float centre = static_cast<float>(place.number.x) + place.number.width / 2.0f;
+        const Gdiplus::RectF cell(centre - width / 2.0f, static_cast<float>(place.number.y), width,
+                                  static_cast<float>(place.number.height));
+        g->DrawString(number, -1, &font, cell, &centred, &brush);
+    });
+    return true;
+}
 
-    Gdiplus::Image* box = ImageAt(kBoxSlot);
-    const int width = skin::Width(box);
-    const int height = skin::Height(box);
-    const uint32_t state = pinState_;
-    const struct {
-        dio::Row row;
-        int pins;
-        int firstBit;
-    } rows[2] = {{dio::Row::Inputs, counts_.inputs, 0}, {dio::Row::Outputs, counts_.outputs, counts_.inputs}};
-    for (const auto& r : rows) {
-        for (int k = 0; k < r.pins; ++k) {
-            const dio::PinPlace place = dio::PlaceOf(r.row, k, r.pins, width, height);
-            wchar_t number[8];
-            std::swprintf(number, 8, L"%2d", k + 1);
-            // Centred on its cell; with many pins a number is wider than the
-            // cell and is laid out in a wider box around the same centre, so
-            // that it stays whole.
-            const float width = static_cast<float>(std::max(place.number.width, kMinNumberWidth));
-            const float centre = static_cast<float>(place.number.x) + place.number.width / 2.0f;
-            const Gdiplus::RectF cell(centre - width / 2.0f, static_cast<float>(place.number.y), width,
-                                      static_cast<float>(place.number.height));
-            g->DrawString(number, -1, &font, cell, &centred, &brush);
-            const bool high = ((state >> (r.firstBit + k)) & 1u) != 0;
-            skin::DrawImage(*g, ImageAt(high ? kLampOnSlot : kLampOffSlot), place.lampX, place.lampY);
-        }
-    }
+void CDioPage::PaintPage()
+{
+    // The page draws all of itself: no page icon, no title. The pin numbers
+    // and the lamps do not overlap, so each kind is drawn in one pass.
+    Gdiplus::Graphics* g = skin::CurrentSurface();
+    if (!g) return;
+    if (!StaticPartOnSurface()) PaintStaticPart();
+    ForEachPin([&](const dio::PinPlace& place, int, bool high) {
+        skin::DrawImage(*g, ImageAt(high ? kLampOnSlot : kLampOffSlot), place.lampX, place.lampY);
+    });
 }

@@ -23,6 +23,8 @@ public:
 
     int PageProbe(int index) override;
     void PaintPage() override;
+    // The icons, panels, headings and pin numbers.
+    bool PaintStaticPart() override;
     LRESULT OnCheckBox(UINT id, int checked) override;
     void SaveSettings() override;
     void LoadSettings() override;
@@ -53,6 +55,9 @@ private:
     void ShowPinState() noexcept;
     void StoreRecord(const WMIACCESS::ValuePack& pack) noexcept;
     int Boxes() const noexcept { return counts_.inputs + counts_.outputs; }
+    // Calls visit(place, k, high) for input pin k, then output pin k.
+    template <class Visit>
+    void ForEachPin(Visit visit) const;
 
     // The last good reading: written by the worker and by the probe, read by
     // the window thread for a write; copied in and out under this lock.
@@ -62,6 +67,11 @@ private:
     std::atomic<uint32_t> pinState_{0};
     // The worker's: the state at its last repaint request.
     uint32_t lastShown_ = 0;
+    // The state the boxes were last set to, by whoever polls (the window
+    // thread at initialisation, then the worker); and whether a click has
+    // changed a box since.
+    uint32_t boxesState_ = 0;
+    std::atomic<bool> boxesStale_{true};
     // A lost connection is reported once, until Reconnected.
     std::atomic<bool> lossReported_{false};
     WMIACCESS::ValuePack writeRecord_ = {};

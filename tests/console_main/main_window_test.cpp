@@ -371,6 +371,35 @@ TEST_F(MainWindowTest, RepaintsFromTheKeptBackgroundMatchAFullDrawPixelForPixel)
     Console().StatusText.Clear();
 }
 
+// The console's own pages, each shown in turn: the kept picture carries the
+// shown page's unchanging part, which must not change what the window shows.
+TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
+{
+    Script(L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n"
+           L"dio 8 8 in=0x05 out=0x02\n");
+    Wmi().SetRemote(false);
+    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    dlg = std::make_unique<CVellQorvDlg>(false);
+    Open();
+    LogIn();
+    int shownPages = 0;
+    for (int i = 0; i < kPageCount; ++i) {
+        if (!(dlg->OfferedMask() & (1u << i))) continue;
+        SCOPED_TRACE(::testing::Message() << "page " << i);
+        ::SendMessageW(dlg->GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[i].commandId, BN_CLICKED), 0);
+        dlg->ComposeAndPresent();
+        const ui::LayeredSurface* shown = dlg->LastPicture();
+        ASSERT_NE(nullptr, shown);
+        auto drawn = Composed();
+        long differ = 0;
+        for (int y = 0; y < drawn->Height(); ++y)
+            for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
+        EXPECT_EQ(0, differ);
+        ++shownPages;
+    }
+    EXPECT_GE(shownPages, 7);
+}
+
 TEST_F(MainWindowTest, AMissingImageDrawsNothing)
 {
     MakeWindow(Mask({0}));
