@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <qorv/com.h>
+#include <qorv/event_lock.h>
 
 #include "skin/surface.h"
 #include "ui/messages.h"
@@ -14,19 +15,6 @@ namespace {
 // stop timer 100.
 constexpr UINT kStartWorkTimer = WM_APP + 49;
 constexpr UINT kStopWorkTimer = WM_APP + 50;
-
-// Holds the console-wide firmware lock, an auto-reset event that is
-// signalled while free, for a scope.
-class FirmwareLockHold {
-public:
-    explicit FirmwareLockHold(HANDLE lock) noexcept : lock_(lock) { ::WaitForSingleObject(lock_, INFINITE); }
-    ~FirmwareLockHold() noexcept { ::SetEvent(lock_); }
-    FirmwareLockHold(const FirmwareLockHold&) = delete;
-    FirmwareLockHold& operator=(const FirmwareLockHold&) = delete;
-
-private:
-    HANDLE lock_;
-};
 
 bool OnWindowThread(HWND hwnd) noexcept
 {
@@ -197,7 +185,7 @@ void Cpage::WorkerLoop() noexcept
 
 uint8_t Cpage::Locked(const std::function<uint8_t()>& call)
 {
-    FirmwareLockHold hold(firmwareLock_.get());
+    qorv::event_lock_hold hold(firmwareLock_.get());
     return call();
 }
 

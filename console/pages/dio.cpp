@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include <qorv/hexdigit.h>
+
 namespace dio {
 
 namespace {
@@ -25,14 +27,6 @@ uint32_t LowBits(int n) noexcept
 int HalfDown(int x) noexcept
 {
     return x >= 0 ? x / 2 : -((1 - x) / 2);
-}
-
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -79,11 +73,11 @@ std::optional<uint32_t> ParseSetting(const std::wstring& text) noexcept
     size_t i = 0;
     while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
     if (i + 2 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
-        HexDigit(text[i + 2]) >= 0)
+        qorv::hex_digit(text[i + 2]) >= 0)
         i += 2;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = qorv::hex_digit(text[i]);
         if (digit < 0) break;
         value = value * 16 + static_cast<uint64_t>(digit);
         if (value > 0xFFFFFFFFull) return std::nullopt;

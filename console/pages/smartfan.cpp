@@ -3,19 +3,13 @@
 #include <cwchar>
 #include <cwctype>
 
+#include <qorv/hexdigit.h>
+
 #include "settings/profile.h"
 
 namespace smartfan {
 
 namespace {
-
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
 
 int32_t WithByte(int32_t word, int k, uint8_t value) noexcept
 {
@@ -160,12 +154,12 @@ int ParseSetting(const std::wstring& text, WMIACCESS::ValuePack& record) noexcep
     int set = 0;
     for (int32_t* member : members) {
         while (i < n && std::iswspace(text[i])) ++i;
-        if (i + 2 < n && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') && HexDigit(text[i + 2]) >= 0)
+        if (i + 2 < n && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') && qorv::hex_digit(text[i + 2]) >= 0)
             i += 2;
         uint64_t value = 0;
         size_t digits = 0;
-        for (; i < n && HexDigit(text[i]) >= 0; ++i, ++digits) {
-            value = (value << 4) | static_cast<uint64_t>(HexDigit(text[i]));
+        for (; i < n && qorv::hex_digit(text[i]) >= 0; ++i, ++digits) {
+            value = (value << 4) | static_cast<uint64_t>(qorv::hex_digit(text[i]));
             // A stored value never has more than 32 bits; a longer one is damage.
             if (value > 0xFFFFFFFFull) return set;
         }

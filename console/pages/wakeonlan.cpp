@@ -3,17 +3,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include <qorv/hexdigit.h>
+
 namespace wol {
 
 namespace {
-
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
 
 bool IsBlank(wchar_t c) noexcept
 {
@@ -79,7 +73,7 @@ uint8_t ParseHexPiece(const std::wstring& piece) noexcept
     if (i < piece.size() && (piece[i] == L'+' || piece[i] == L'-')) negative = piece[i++] == L'-';
     unsigned value = 0;
     for (; i < piece.size(); ++i) {
-        const int digit = HexDigit(piece[i]);
+        const int digit = qorv::hex_digit(piece[i]);
         if (digit < 0) break;
         value = (value * 16 + static_cast<unsigned>(digit)) & 0xFFFFu;
     }

@@ -1,5 +1,7 @@
 #include "pages/wdtpage.h"
 
+#include <qorv/event_lock.h>
+
 #include "settings/profile.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
@@ -36,18 +38,6 @@ RECT AtSize(int x, int y, int width, int height)
 {
     return RECT{x, y, x + width, y + height};
 }
-
-// Holds the page's reload lock, an auto-reset event that is set while free.
-class ReloadLockHold {
-public:
-    explicit ReloadLockHold(HANDLE lock) noexcept : lock_(lock) { ::WaitForSingleObject(lock_, INFINITE); }
-    ~ReloadLockHold() noexcept { ::SetEvent(lock_); }
-    ReloadLockHold(const ReloadLockHold&) = delete;
-    ReloadLockHold& operator=(const ReloadLockHold&) = delete;
-
-private:
-    HANDLE lock_;
-};
 
 } // namespace
 
@@ -279,7 +269,7 @@ void CWdtPage::DoRound()
     WMIACCESS::ValuePack call = {wdt::kReloadOperation, wdt::ReloadCount(typedCount_, maximum_), armedUnit_, 0};
     uint8_t result;
     {
-        ReloadLockHold hold(reloadLock_.get());
+        qorv::event_lock_hold hold(reloadLock_.get());
         result = Wmi().SetWDT(call);
     }
     if (!IsConnectionLoss(result)) return;

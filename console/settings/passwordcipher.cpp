@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <qorv/hexdigit.h>
+
 #include <cryptopp/rijndael.h>
 
 #include <algorithm>
@@ -53,19 +55,11 @@ void PieceToBlock(const wchar_t* piece, int count, unsigned int codePage, unsign
     }
 }
 
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
 // A pair with any character that is not a hexadecimal digit reads as 0.
 unsigned char PairToByte(wchar_t high, wchar_t low) noexcept
 {
-    const int h = HexDigit(high);
-    const int l = HexDigit(low);
+    const int h = qorv::hex_digit(high);
+    const int l = qorv::hex_digit(low);
     if (h < 0 || l < 0) return 0;
     return static_cast<unsigned char>(h * 16 + l);
 }

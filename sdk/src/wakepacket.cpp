@@ -1,18 +1,8 @@
 #include "wakepacket.h"
 
+#include <qorv/hexdigit.h>
+
 namespace QORVSDK {
-
-namespace {
-
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 MacAddress ParseMacText(const wchar_t* text) noexcept
 {
@@ -28,7 +18,7 @@ MacAddress ParseMacText(const wchar_t* text) noexcept
                 ended = true;
                 break;
             }
-            const int digit = digits ? HexDigit(c) : -1;
+            const int digit = digits ? qorv::hex_digit(c) : -1;
             if (digit < 0) {
                 digits = false;   // the entry's number ends here
                 continue;

@@ -18,6 +18,7 @@
 
 #include "console_fixture.h"
 #include "main_stand_in.h"
+#include "page_drawing.h"
 #include "pages/cpuid_source.h"
 #include "pages/cpuinfo.h"
 #include "pages/cpupage.h"
@@ -475,15 +476,7 @@ protected:
 
     std::unique_ptr<ui::LayeredSurface> Render(Cpage& page, const wchar_t* name)
     {
-        auto surface = std::make_unique<ui::LayeredSurface>(567, 500);
-        {
-            Gdiplus::Graphics g(surface->Bitmap());
-            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-            skin::SurfaceScope current(&g);
-            ::SendMessageW(page.GetHwnd(), ui::WM_REPAINT, 0, 0);
-        }
-        EXPECT_TRUE(surface->SavePng((std::wstring(QORV_SHOTS_DIR) + L"/" + name + L".png").c_str()));
-        return surface;
+        return RenderPage(page, name);
     }
 };
 
@@ -510,13 +503,6 @@ bool IsDrawn(uint32_t p)
     return (p >> 24) != 0;
 }
 
-int CountIn(const ui::LayeredSurface& s, RECT r, bool (*test)(uint32_t))
-{
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) n += test(s.Pixel(x, y));
-    return n;
-}
 
 // The smallest rectangle around what was drawn inside `r`.
 RECT Extent(const ui::LayeredSurface& s, RECT r)

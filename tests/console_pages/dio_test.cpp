@@ -17,6 +17,7 @@
 
 #include "console_fixture.h"
 #include "main_stand_in.h"
+#include "page_drawing.h"
 #include "pages/dio.h"
 #include "pages/diopage.h"
 #include "settings/profile.h"
@@ -205,13 +206,6 @@ bool IsTextBlue(uint32_t p)
     return (p >> 24) > 0x80 && ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) > 0x70 && (p & 0xFF) > 0x90;
 }
 
-int CountIn(const ui::LayeredSurface& s, RECT r, bool (*test)(uint32_t))
-{
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) n += test(s.Pixel(x, y));
-    return n;
-}
 
 std::wstring SetDioCall(uint32_t inData)
 {
@@ -252,15 +246,7 @@ protected:
         ui::PumpFor(100);
     }
 
-    static void SignalWork(Cpage& page)
-    {
-        wchar_t name[32];
-        std::swprintf(name, 32, L"Timer%d", page.WorkEventNumber());
-        HANDLE work = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
-        ASSERT_NE(nullptr, work);
-        ::SetEvent(work);
-        ::CloseHandle(work);
-    }
+    static void SignalWork(Cpage& page) { ASSERT_TRUE(SignalPageWork(page)); }
     static bool WaitRounds(Cpage& page, unsigned before, DWORD ms = 10000)
     {
         const ULONGLONG deadline = ::GetTickCount64() + ms;
@@ -296,15 +282,7 @@ protected:
 
     std::unique_ptr<ui::LayeredSurface> Render(CDioPage& page, const wchar_t* name)
     {
-        auto surface = std::make_unique<ui::LayeredSurface>(567, 500);
-        {
-            Gdiplus::Graphics g(surface->Bitmap());
-            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-            skin::SurfaceScope current(&g);
-            ::SendMessageW(page.GetHwnd(), ui::WM_REPAINT, 0, 0);
-        }
-        EXPECT_TRUE(surface->SavePng((std::wstring(QORV_SHOTS_DIR) + L"/" + name + L".png").c_str()));
-        return surface;
+        return RenderPage(page, name);
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include "console_fixture.h"
 #include "main_stand_in.h"
+#include "page_drawing.h"
 #include "pages/beeppage.h"
 #include "pages/fanpage.h"
 #include "pages/temppage.h"
@@ -43,13 +44,6 @@ bool IsTextBlue(uint32_t p)
     return (p >> 24) > 0x80 && ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) > 0x70 && (p & 0xFF) > 0x90;
 }
 
-int CountIn(const ui::LayeredSurface& s, RECT r, bool (*test)(uint32_t))
-{
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) n += test(s.Pixel(x, y));
-    return n;
-}
 
 // The name and reading boxes of a row on the main window's surface.
 RECT NameBox(int row) { return RECT{100, 188 + 52 * row, 205, 208 + 52 * row}; }
@@ -99,19 +93,7 @@ protected:
     }
 
     // One round of the page's worker, as a tick of timer 100 starts it.
-    void RunRound(Cpage& page)
-    {
-        const unsigned before = page.RoundsDone();
-        wchar_t name[32];
-        std::swprintf(name, 32, L"Timer%d", page.WorkEventNumber());
-        HANDLE work = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
-        ASSERT_NE(nullptr, work);
-        ::SetEvent(work);
-        ::CloseHandle(work);
-        const ULONGLONG deadline = ::GetTickCount64() + 10000;
-        while (page.RoundsDone() == before && ::GetTickCount64() < deadline) ui::PumpFor(5);
-        ASSERT_NE(before, page.RoundsDone()) << "the round did not end";
-    }
+    void RunRound(Cpage& page) { ASSERT_TRUE(RunPageRound(page)); }
 
     int CallsOf(const wchar_t* method)
     {
@@ -124,15 +106,7 @@ protected:
 
     std::unique_ptr<ui::LayeredSurface> Render(Cpage& page, const wchar_t* name)
     {
-        auto surface = std::make_unique<ui::LayeredSurface>(567, 500);
-        {
-            Gdiplus::Graphics g(surface->Bitmap());
-            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-            skin::SurfaceScope current(&g);
-            ::SendMessageW(page.GetHwnd(), ui::WM_REPAINT, 0, 0);
-        }
-        EXPECT_TRUE(surface->SavePng((std::wstring(QORV_SHOTS_DIR) + L"/" + name + L".png").c_str()));
-        return surface;
+        return RenderPage(page, name);
     }
 
     void Click(CMyCheckBox& box) { ::SendMessageW(box.GetHwnd(), BM_CLICK, 0, 0); }

@@ -17,6 +17,7 @@
 
 #include "console_fixture.h"
 #include "main_stand_in.h"
+#include "page_drawing.h"
 #include "pages/smartfan.h"
 #include "pages/smartfanpage.h"
 #include "settings/profile.h"
@@ -222,13 +223,6 @@ bool IsLabelColour(uint32_t p)
     return (p >> 24) == 0xFF && within((p >> 16) & 0xFF, 0x12) && within((p >> 8) & 0xFF, 0x88) && within(p & 0xFF, 0xA1);
 }
 
-int CountIn(const ui::LayeredSurface& s, RECT r, bool (*test)(uint32_t))
-{
-    int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) n += test(s.Pixel(x, y));
-    return n;
-}
 
 class SmartFanPageTest : public BoardConsoleTest {
 protected:
@@ -294,15 +288,7 @@ protected:
 
     std::unique_ptr<ui::LayeredSurface> Render(CSmartFanPage& page, const wchar_t* name)
     {
-        auto surface = std::make_unique<ui::LayeredSurface>(567, 500);
-        {
-            Gdiplus::Graphics g(surface->Bitmap());
-            g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-            skin::SurfaceScope current(&g);
-            ::SendMessageW(page.GetHwnd(), ui::WM_REPAINT, 0, 0);
-        }
-        EXPECT_TRUE(surface->SavePng((std::wstring(QORV_SHOTS_DIR) + L"/" + name + L".png").c_str()));
-        return surface;
+        return RenderPage(page, name);
     }
 
     static std::wstring SetLine(int32_t id, int32_t v1, int32_t v2)
