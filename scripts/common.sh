@@ -71,3 +71,50 @@ start_xvfb() {
     log "no free display number from $1 to $2 for Xvfb"
     return 1
 }
+
+# The wineservers of prefix $1: a wineserver works in a directory named after
+# its prefix's device and inode.
+prefix_wine_servers() {
+    local name p cwd
+    name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$1"))
+    for p in $(pgrep -x 'wineserver(64)?' || true); do
+        cwd=$(readlink "/proc/$p/cwd" 2>/dev/null || true)
+        [ "${cwd##*/}" = "$name" ] && echo "$p"
+    done
+    return 0
+}
+
+# start_wine_server_in_netns NETNS: starts the wineserver of $WINEPREFIX inside
+# network namespace NETNS, where every socket of the prefix's programs then
+# lives, and checks that it runs there; a server of the prefix left running
+# by an earlier run (outside) is ended first. Sets netns_link to the
+# namespace's link ("net:[inode]") for later checks of other processes.
+start_wine_server_in_netns() {
+    local ns=$1 servers p
+    netns_link=
+    if [ -n "$(prefix_wine_servers "$WINEPREFIX")" ]; then
+        # (wineserver -k fails when the server ended meanwhile.)
+        "$wine_server" -k >/dev/null 2>&1 || true
+        for _ in $(seq 50); do [ -z "$(prefix_wine_servers "$WINEPREFIX")" ] && break; sleep 0.1; done
+        if [ -n "$(prefix_wine_servers "$WINEPREFIX")" ]; then
+            log "a wineserver of $WINEPREFIX keeps running outside $ns"
+            return 1
+        fi
+    fi
+    # The server outlives the caller: none of its standard handles go with it.
+    ip netns exec "$ns" "$wine_server" -p </dev/null >/dev/null 2>&1
+    for _ in $(seq 100); do [ -n "$(prefix_wine_servers "$WINEPREFIX")" ] && break; sleep 0.1; done
+    servers=$(prefix_wine_servers "$WINEPREFIX")
+    if [ -z "$servers" ]; then
+        log "the wineserver of $WINEPREFIX did not start"
+        return 1
+    fi
+    netns_link="net:[$(stat -L -c %i "/run/netns/$ns")]"
+    for p in $servers; do
+        if [ "$(readlink "/proc/$p/ns/net")" != "$netns_link" ]; then
+            log "wineserver $p runs in $(readlink "/proc/$p/ns/net"), not in $ns ($netns_link)"
+            return 1
+        fi
+    done
+    log "wineserver $servers runs in $ns"
+}

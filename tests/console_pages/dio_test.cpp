@@ -18,6 +18,7 @@
 #include "console_fixture.h"
 #include "main_stand_in.h"
 #include "page_drawing.h"
+#include "pump_until.h"
 #include "pages/dio.h"
 #include "pages/diopage.h"
 #include "settings/profile.h"
@@ -259,13 +260,6 @@ protected:
         const unsigned before = page.RoundsDone();
         SignalWork(page);
         ASSERT_TRUE(WaitRounds(page, before)) << "the round did not end";
-    }
-    template <class Done>
-    static bool PumpUntil(Done done, DWORD ms = 5000)
-    {
-        const ULONGLONG deadline = ::GetTickCount64() + ms;
-        while (!done() && ::GetTickCount64() < deadline) ui::PumpFor(5);
-        return done();
     }
 
     std::vector<std::wstring> DioCalls()

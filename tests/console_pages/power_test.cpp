@@ -23,6 +23,7 @@
 #include "console_fixture.h"
 #include "main_stand_in.h"
 #include "message_box_catcher.h"
+#include "pump_until.h"
 #include "pages/powerpage.h"
 #include "pages/wakedialog.h"
 #include "pages/wakeonlan.h"
@@ -47,39 +48,6 @@ std::wstring ThisProgramName()
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     return wol::ApplicationName(path);
 }
-
-// Pumps messages until `done` holds or `ms` pass; answers `done()`.
-template <class F>
-bool PumpUntil(F done, DWORD ms = 10000)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + ms;
-    while (!done() && ::GetTickCount64() < deadline) ui::PumpFor(5);
-    return done();
-}
-
-// A message-box catcher that is stopped while this thread keeps delivering
-// messages: its search reads window titles, which for windows of this
-// thread is a message sent here.
-class Catcher {
-public:
-    Catcher() : catcher_(std::make_unique<MessageBoxCatcher>(ThisProgramName())) {}
-    ~Catcher()
-    {
-        std::atomic<bool> stopped{false};
-        std::thread stopper([&] {
-            catcher_.reset();
-            stopped = true;
-        });
-        while (!stopped) ui::PumpFor(5);
-        stopper.join();
-    }
-    Catcher(const Catcher&) = delete;
-    Catcher& operator=(const Catcher&) = delete;
-    std::vector<std::wstring> Texts() { return catcher_->Texts(); }
-
-private:
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-};
 
 // ---------------------------------------------------------------------------
 // The rules.
@@ -491,7 +459,7 @@ TEST_F(PowerPageTest, PowerOnForTheLocalMachineSaysSoAndLeavesTheFieldsEmpty)
 {
     auto page = Open();
     SetConsoleText(Console().storedHost, L"127.0.0.1");
-    Catcher catcher;
+    MessageBoxCatcher catcher(ThisProgramName());
     std::vector<std::wstring> seen;
     std::atomic<bool> closed{false};
     std::thread operatorThread([&] {
@@ -517,7 +485,7 @@ TEST_F(PowerPageTest, PowerOnForTheLocalMachineSaysSoAndLeavesTheFieldsEmpty)
 
 class WakeDialogTest : public ::testing::Test {
 protected:
-    Catcher catcher;
+    MessageBoxCatcher catcher{ThisProgramName()};
     CPowerOn dialog{L"127.0.0.1"};
 
     void SetUp() override

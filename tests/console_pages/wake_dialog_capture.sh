@@ -88,60 +88,11 @@ start_xvfb 140 199 1024x768x24 || fail "no display"
 # wineserver left running afterwards).
 export WINEPREFIX=$prefix
 "$repo_root/scripts/prefix.sh" "$prefix"
-# A wineserver works in the directory named after its prefix's device and inode.
-server_name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
-prefix_servers() {
-    local p cwd
-    for p in $(pgrep -x 'wineserver(64)?' || true); do
-        cwd=$(readlink "/proc/$p/cwd" 2>/dev/null || true)
-        [ "${cwd##*/}" = "$server_name" ] && echo "$p"
-    done
-    return 0
-}
-if [ -n "$(prefix_servers)" ]; then
-    # Left by an earlier run of this test (the prefix is this test's alone).
-    "$wine_server" -k >/dev/null 2>&1 || true
-    for _ in $(seq 50); do [ -z "$(prefix_servers)" ] && break; sleep 0.1; done
-    [ -z "$(prefix_servers)" ] || fail "a wineserver of $prefix keeps running outside $ns_tx"
-fi
-
 server_started=1
-ip netns exec "$ns_tx" "$wine_server" -p
-for _ in $(seq 100); do [ -n "$(prefix_servers)" ] && break; sleep 0.1; done
-servers=$(prefix_servers)
-[ -n "$servers" ] || fail "the prefix's wineserver did not start"
-ns_link="net:[$(stat -L -c %i "/run/netns/$ns_tx")]"
-for p in $servers; do
-    server_ns=$(readlink "/proc/$p/ns/net")
-    [ "$server_ns" = "$ns_link" ] || fail "wineserver $p runs in $server_ns, not in $ns_tx ($ns_link)"
-done
-log "wineserver $servers runs in $ns_tx"
+start_wine_server_in_netns "$ns_tx" || fail "the prefix's wineserver is not running in $ns_tx"
 
 # Every datagram that reaches port 40000 until told to stop.
-cat >"$work/receiver.py" <<'PY'
-import json, os, socket, sys
-work = sys.argv[1]
-PKTINFO = getattr(socket, "IP_PKTINFO", 8)
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.setsockopt(socket.SOL_IP, PKTINFO, 1)
-s.bind(("0.0.0.0", 40000))
-s.settimeout(0.2)
-open(os.path.join(work, "ready"), "w").close()
-got = []
-while not os.path.exists(os.path.join(work, "stop")):
-    try:
-        data, anc, _, src = s.recvmsg(2048, 256)
-    except socket.timeout:
-        continue
-    dst = ""
-    for level, kind, payload in anc:
-        if level == socket.SOL_IP and kind == PKTINFO:
-            dst = socket.inet_ntoa(payload[8:12])  # in_pktinfo.ipi_addr
-    got.append({"hex": data.hex(), "len": len(data), "src": src[0], "sport": src[1], "dst": dst})
-with open(os.path.join(work, "got.json"), "w") as f:
-    json.dump(got, f)
-PY
-ip netns exec "$ns_rx" "$python" "$work/receiver.py" "$work" &
+ip netns exec "$ns_rx" "$python" "$repo_root/tests/sdk/wake_receiver.py" "$work" &
 receiver_pid=$!
 for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
 [ -e "$work/ready" ] || fail "the receiver did not start"
@@ -157,7 +108,7 @@ inside=
 for p in $(pgrep -f '\.exe' || true); do
     { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
     name=$(cat "/proc/$p/comm" 2>/dev/null || true)
-    if [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" = "$ns_link" ]; then
+    if [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" = "$netns_link" ]; then
         inside="$inside $name"
     else
         outside="$outside $p($name)"

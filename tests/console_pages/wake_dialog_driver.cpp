@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "message_box_catcher.h"
+#include "pump_until.h"
 #include "pages/wakedialog.h"
 #include "pages/wakeonlan.h"
 #include "ui/wait.h"
@@ -38,41 +39,9 @@ std::wstring ThisProgramName()
     return wol::ApplicationName(path);
 }
 
-template <class F>
-bool PumpUntil(F done, DWORD ms)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + ms;
-    while (!done() && ::GetTickCount64() < deadline) ui::PumpFor(5);
-    return done();
-}
-
-// A message-box catcher stopped while this thread keeps delivering messages:
-// its search reads window titles, which for windows of this thread is a
-// message sent here.
-class Catcher {
-public:
-    Catcher() : catcher_(std::make_unique<MessageBoxCatcher>(ThisProgramName())) {}
-    ~Catcher()
-    {
-        std::atomic<bool> stopped{false};
-        std::thread stopper([&] {
-            catcher_.reset();
-            stopped = true;
-        });
-        while (!stopped) ui::PumpFor(5);
-        stopper.join();
-    }
-    Catcher(const Catcher&) = delete;
-    Catcher& operator=(const Catcher&) = delete;
-    std::vector<std::wstring> Texts() { return catcher_->Texts(); }
-
-private:
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-};
-
 class WakeDialogOnTheWire : public ::testing::Test {
 protected:
-    Catcher catcher;
+    MessageBoxCatcher catcher{ThisProgramName()};
     const std::wstring host = Env("QORV_WAKE_HOST");
     const std::wstring mac = Env("QORV_WAKE_MAC");
     const std::wstring stranger = Env("QORV_WAKE_STRANGER");

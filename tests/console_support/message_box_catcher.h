@@ -1,6 +1,8 @@
 #pragma once
 // Watches for message boxes titled "Qorv" (or another given title) in this
 // process, records their texts and dismisses them with OK, as an operator would.
+// It reads titles without sending a message to the windows' threads, so it
+// can be stopped from a thread that is not delivering messages.
 
 #include <windows.h>
 
@@ -37,7 +39,7 @@ private:
         ::GetWindowThreadProcessId(hwnd, &pid);
         wchar_t cls[32] = {}, title[64] = {};
         ::GetClassNameW(hwnd, cls, 32);
-        ::GetWindowTextW(hwnd, title, 64);
+        ::InternalGetWindowText(hwnd, title, 64);
         auto* search = reinterpret_cast<Search*>(param);
         if (pid == ::GetCurrentProcessId() && ::IsWindowVisible(hwnd) && std::wstring(cls) == L"#32770" &&
             std::wstring(title) == *search->title) {

@@ -69,35 +69,8 @@ links=$(ip -n "$ns_tx" -o link show | awk -F': ' '{print $2}' | sed 's/@.*//' | 
 # wineserver left running afterwards).
 export WINEPREFIX=$prefix
 "$repo_root/scripts/prefix.sh" "$prefix"
-# A wineserver works in the directory named after its prefix's device and inode.
-server_name=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
-prefix_servers() {
-    local p cwd
-    for p in $(pgrep -x 'wineserver(64)?' || true); do
-        cwd=$(readlink "/proc/$p/cwd" 2>/dev/null || true)
-        [ "${cwd##*/}" = "$server_name" ] && echo "$p"
-    done
-    return 0
-}
-if [ -n "$(prefix_servers)" ]; then
-    # Left by an earlier run of this test (the prefix is this test's alone).
-    # (wineserver -k fails when the server ended meanwhile.)
-    "$wine_server" -k >/dev/null 2>&1 || true
-    for _ in $(seq 50); do [ -z "$(prefix_servers)" ] && break; sleep 0.1; done
-    [ -z "$(prefix_servers)" ] || fail "a wineserver of $prefix keeps running outside $ns_tx"
-fi
-
 server_started=1
-ip netns exec "$ns_tx" "$wine_server" -p
-for _ in $(seq 100); do [ -n "$(prefix_servers)" ] && break; sleep 0.1; done
-servers=$(prefix_servers)
-[ -n "$servers" ] || fail "the prefix's wineserver did not start"
-ns_inode=$(stat -L -c %i "/run/netns/$ns_tx")
-for p in $servers; do
-    server_ns=$(readlink "/proc/$p/ns/net")
-    [ "$server_ns" = "net:[$ns_inode]" ] || fail "wineserver $p runs in $server_ns, not in $ns_tx (net:[$ns_inode])"
-done
-log "wineserver $servers runs in $ns_tx"
+start_wine_server_in_netns "$ns_tx" || fail "the prefix's wineserver is not running in $ns_tx"
 
 ip netns exec "$ns_rx" "$python" "$here/wake_receiver.py" "$work" &
 receiver_pid=$!
@@ -108,12 +81,13 @@ ip netns exec "$ns_tx" "$wine_loader" "$wakecall" "$mac" || fail "wakecall faile
 
 for _ in $(seq 100); do [ -e "$work/got.json" ] && break; sleep 0.1; done
 [ -e "$work/got.json" ] || fail "no datagram reached port 40000"
+touch "$work/stop"
 wait "$receiver_pid" || true
 receiver_pid=
 
 "$python" - "$work/got.json" "$mac" <<'PY'
 import json, sys
-got = json.load(open(sys.argv[1]))
+got = json.load(open(sys.argv[1]))[0]
 mac = bytes.fromhex(sys.argv[2])
 expected = b"\xff" * 6 + mac * 16
 print("[wake] received %d bytes from %s:%d to %s" % (got["len"], got["src"], got["sport"], got["dst"]))

@@ -37,6 +37,7 @@
 #include <qorv/com.h>
 #include "app/console_state.h"
 #include "app/vellqorvdlg.h"
+#include "bench_console.h"
 #include "board_model.h"
 #include "logs/eventlog.h"
 #include "pages/logpage.h"
@@ -334,18 +335,6 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o)
         }
     }
     return o.repaints > 0 && o.soak >= 0;
-}
-
-// The settings and log folder: bench-work\ beside the program.
-std::wstring MakeWorkFolder()
-{
-    wchar_t exe[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring dir(exe);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    dir += L"bench-work\\";
-    ::CreateDirectoryW(dir.c_str(), nullptr);
-    return dir;
 }
 
 // All three latest-event texts filled, as after a temperature alarm, a fan
@@ -878,51 +867,17 @@ RepaintFigures MeasureAll(CVellQorvDlg& dlg, const BenchCase& c, const Options& 
 int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
 {
     std::printf("\n==== %s ====\n", c.title);
-    auto board = std::make_shared<boardsim::BoardModel>();
-    std::wstring error;
-    if (!board->Script(c.board, &error)) {
-        std::printf("board script: %ls\n", error.c_str());
-        return 1;
-    }
-    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
-        [board](IWbemLocator** locator) { return boardsim::CreateLocator(board, locator); });
-    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
-    Console().StatusText.Clear();
-    Wmi().SetRemote(false);
-    int status = 0;
-    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
-        std::printf("could not connect to the simulated board\n");
-        status = 1;
-    }
-
-    if (status == 0) {
-        CVellQorvDlg dlg(false);
-        if (!dlg.Create(nullptr)) {
-            std::printf("main window not created\n");
-            status = 1;
-        } else {
-            HWND main = dlg.GetHwnd();
-            ::ShowWindow(main, SW_SHOWNOACTIVATE);
-            ui::PumpFor(50);
-            ::SendMessageW(main, ui::WM_LOGIN_COMPLETE, 0, 0);
-            ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(kPageTable[c.page].commandId, BN_CLICKED), 0);
-            ui::PumpFor(100);
-
-            Cpage* page = dlg.Page(c.page);
-            if (!page || !page->GetHwnd() || !::IsWindowVisible(page->GetHwnd())) {
-                std::printf("%s is not visible\n", c.title);
-                status = 1;
-            } else if (!c.prepare(dlg)) {
-                status = 1;
-            } else {
-                figures = MeasureAll(dlg, c, options);
-            }
-            ::SendMessageW(main, WM_CLOSE, 0, 0);
+    std::shared_ptr<boardsim::BoardModel> board;
+    return bench::WithConsoleOnBoard(c.board, c.page, board, [&](CVellQorvDlg& dlg) {
+        Cpage* page = dlg.Page(c.page);
+        if (!page || !page->GetHwnd() || !::IsWindowVisible(page->GetHwnd())) {
+            std::printf("%s is not visible\n", c.title);
+            return 1;
         }
-    }
-    Console().wmi->Exit();
-    Console().wmi.reset();
-    return status;
+        if (!c.prepare(dlg)) return 1;
+        figures = MeasureAll(dlg, c, options);
+        return 0;
+    });
 }
 
 void PrintSummaryRow(const char* title, const RepaintFigures& f)
@@ -959,9 +914,7 @@ int Run(const Options& options)
         return 1;
     }
 
-    const std::wstring folder = MakeWorkFolder();
-    SetConsoleText(Console().programDir, folder.c_str());
-    SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
+    const std::wstring folder = bench::UseWorkFolder(L"bench-work");
 
     const BenchCase eventList = {
         "the Event List page",

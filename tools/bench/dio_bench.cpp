@@ -26,6 +26,7 @@
 #include "app/console_state.h"
 #include "app/pagebar.h"
 #include "app/vellqorvdlg.h"
+#include "bench_console.h"
 #include "board_model.h"
 #include "pages/diopage.h"
 #include "skin/images.h"
@@ -180,46 +181,10 @@ int RunBench(const Options& options)
         return 1;
     }
 
-    // Settings and logs go to dio-bench-work\ beside the program.
-    wchar_t exe[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder(exe);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    folder += L"dio-bench-work\\";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    SetConsoleText(Console().programDir, folder.c_str());
-    SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
-
-    auto board = std::make_shared<boardsim::BoardModel>();
-    std::wstring error;
-    if (!board->Script(L"dio 8 8 in=0x00 out=0x00\n", &error)) {
-        std::printf("board script: %ls\n", error.c_str());
-        return 1;
-    }
-    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
-        [board](IWbemLocator** locator) { return boardsim::CreateLocator(board, locator); });
-    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
-    Wmi().SetRemote(false);
-    int status = 1;
-    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
-        std::printf("could not connect to the simulated board\n");
-    } else {
-        CVellQorvDlg dlg(false);
-        if (!dlg.Create(nullptr)) {
-            std::printf("main window not created\n");
-        } else {
-            HWND main = dlg.GetHwnd();
-            ::ShowWindow(main, SW_SHOWNOACTIVATE);
-            ui::PumpFor(50);
-            ::SendMessageW(main, ui::WM_LOGIN_COMPLETE, 0, 0);
-            ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(kPageTable[kDioPage].commandId, BN_CLICKED), 0);
-            ui::PumpFor(100);
-            status = Measure(dlg, *board, options);
-            ::SendMessageW(main, WM_CLOSE, 0, 0);
-        }
-    }
-    Console().wmi->Exit();
-    Console().wmi.reset();
+    bench::UseWorkFolder(L"dio-bench-work");
+    std::shared_ptr<boardsim::BoardModel> board;
+    const int status = bench::WithConsoleOnBoard(L"dio 8 8 in=0x00 out=0x00\n", kDioPage, board,
+                                                 [&](CVellQorvDlg& dlg) { return Measure(dlg, *board, options); });
     ReleaseSharedImages();
     return status;
 }

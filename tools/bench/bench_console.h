@@ -1,0 +1,79 @@
+#pragma once
+// What the benchmarks share: the console's settings and logs in a folder of
+// their own, a simulated board inside the program behind the console's
+// connection, and the main window after a local login with one page shown.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/console_state.h"
+#include "app/pagebar.h"
+#include "app/vellqorvdlg.h"
+#include "board_model.h"
+#include "ui/messages.h"
+#include "ui/wait.h"
+#include "wbem_sim.h"
+
+namespace bench {
+
+// <program's folder>\<name>\, made if missing; Set.ini and the logs go there.
+inline std::wstring UseWorkFolder(const wchar_t* name)
+{
+    wchar_t exe[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring dir(exe);
+    dir.resize(dir.find_last_of(L'\\') + 1);
+    dir += name;
+    dir += L'\\';
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    SetConsoleText(Console().programDir, dir.c_str());
+    SetConsoleText(Console().settingsPath, (dir + L"Set.ini").c_str());
+    return dir;
+}
+
+// Runs `measure(dlg)` with the console logged in locally to a board made from
+// `script`, page `page` shown; answers its status, or 1 (with a line printed)
+// when that cannot be set up. The connection is closed again afterwards.
+template <class Measure>
+int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim::BoardModel>& board,
+                       Measure measure)
+{
+    board = std::make_shared<boardsim::BoardModel>();
+    std::wstring error;
+    if (!board->Script(script, &error)) {
+        std::printf("board script: %ls\n", error.c_str());
+        return 1;
+    }
+    auto model = board;
+    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
+        [model](IWbemLocator** locator) { return boardsim::CreateLocator(model, locator); });
+    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
+    Console().StatusText.Clear();
+    Wmi().SetRemote(false);
+    int status = 1;
+    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
+        std::printf("could not connect to the simulated board\n");
+    } else {
+        CVellQorvDlg dlg(false);
+        if (!dlg.Create(nullptr)) {
+            std::printf("main window not created\n");
+        } else {
+            HWND main = dlg.GetHwnd();
+            ::ShowWindow(main, SW_SHOWNOACTIVATE);
+            ui::PumpFor(50);
+            ::SendMessageW(main, ui::WM_LOGIN_COMPLETE, 0, 0);
+            ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(kPageTable[page].commandId, BN_CLICKED), 0);
+            ui::PumpFor(100);
+            status = measure(dlg);
+            ::SendMessageW(main, WM_CLOSE, 0, 0);
+        }
+    }
+    Console().wmi->Exit();
+    Console().wmi.reset();
+    return status;
+}
+
+} // namespace bench
