@@ -370,7 +370,8 @@ TEST_F(PowerPageTest, TheLivenessCheckReportsAMachineThatStopsAnswering)
 
     Script(L"machine 10.0.0.5 down");
     const unsigned before = page->LivenessChecksDone();
-    ASSERT_TRUE(PumpUntil([&] { return main.lost.load() >= 1; }));
+    // A check counts itself once its report has been delivered.
+    ASSERT_TRUE(PumpUntil([&] { return main.lost.load() >= 1 && page->LivenessChecksDone() > before; }));
     EXPECT_GT(page->LivenessChecksDone(), before);
     EXPECT_TRUE(Wmi().IsConnected()) << "the check itself leaves the connected flag alone";
 
