@@ -11,18 +11,7 @@ if [ -f "$cryptopp_prefix/lib/libcryptopp.a" ] && [ -f "$cryptopp_prefix/include
     exit 0
 fi
 
-src_list=/etc/apt/sources.list.d/qorv-deb-src.sources
-if ! apt-get source --print-uris -qq libcrypto++ >/dev/null 2>&1; then
-    log "enabling Debian source packages"
-    cat > "$src_list" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    apt-get update -qq
-fi
+enable_deb_src libcrypto++
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,6 +4,9 @@ build_dir=${QORV_BUILD_DIR:-$repo_root/build}
 # Crypto++ is cross-built once per machine, outside the work tree.
 cache_dir=${QORV_CACHE_DIR:-/var/cache/qorv}
 cryptopp_prefix=$cache_dir/cryptopp-mingw64
+# cpp-httplib's single header, taken from Debian's source package (the binary
+# package ships a header split from a library built for Linux).
+httplib_prefix=$cache_dir/httplib
 # Wine's programs, by their own paths: Debian's wine64 package installs them
 # there and puts neither on PATH (only the "wine" package adds the short names).
 wine_loader=/usr/lib/wine/wine64
@@ -12,6 +15,21 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 log() { printf '[qorv] %s\n' "$*" >&2; }
+
+# enable_deb_src PACKAGE: makes Debian's source packages available to
+# apt-get source, unless PACKAGE's source can already be found.
+enable_deb_src() {
+    apt-get source --print-uris -qq "$1" >/dev/null 2>&1 && return 0
+    log "enabling Debian source packages"
+    cat > /etc/apt/sources.list.d/qorv-deb-src.sources <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    apt-get update -qq
+}
 
 # require_program PATH PACKAGE: stops the script, naming the program and the
 # Debian package that provides it, when PATH is not an executable file.

@@ -11,6 +11,8 @@ packages=(
     cmake make g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     wine64 xvfb fonts-liberation googletest dpkg-dev python3 python3-pil
     imagemagick xdotool iproute2 procps
+    msitools wixl
+    nlohmann-json3-dev libcli11-dev prometheus
 )
 
 missing=()
@@ -25,3 +27,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/build-cryptopp.sh"
+"$here/fetch-httplib.sh"

@@ -1,0 +1,208 @@
+#include "board.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+#include <utility>
+
+#include "pages/sensorlist.h"
+
+namespace qorvctl {
+
+namespace {
+
+// The SDK's records and the console's rules share one byte layout.
+WMIACCESS::ValuePack AsConsoleRecord(const Reading& r) noexcept
+{
+    return {r.object.id, r.raw, 0, r.status};
+}
+
+void Wipe(std::wstring& text) noexcept
+{
+    if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+    text.clear();
+}
+
+} // namespace
+
+Session::Session(Target target) : target_(std::move(target)) {}
+
+Session::~Session()
+{
+    Close();
+    Wipe(target_.password);
+}
+
+int Session::Open()
+{
+    const bool remote = target_.Remote();
+    const int result = WmiInit(target_.host.c_str(), target_.user.c_str(), target_.password.c_str(), remote ? 1 : 0);
+    open_ = result == QORVSDK_OK;
+    return result;
+}
+
+void Session::Close() noexcept
+{
+    if (open_) WmiExit();
+    open_ = false;
+}
+
+int ListObjects(int kind, std::vector<Object>& objects)
+{
+    objects.clear();
+    // The record is large; it lives on the heap, zeroed, so names the
+    // firmware leaves unwritten read as empty.
+    auto list = std::make_unique<ObjectIdList>();
+    *list = {};
+    const int result = GetObjectIDWMI(kind, list.get());
+    if (result != QORVSDK_OK) return result;
+    const int count = std::min<int>(list->count, QORVSDK_MAX_OBJECTS);
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* name = list->name[i];
+        objects.push_back({list->id[i], std::wstring(name, wcsnlen(name, QORVSDK_NAME_UNITS))});
+    }
+    return result;
+}
+
+int64_t Reading::Value() const noexcept
+{
+    if (kind != QORVSDK_KIND_TEMPERATURE) return raw;
+    const uint32_t v = static_cast<uint32_t>(raw);
+    if (v <= 128) return v;
+    return -static_cast<int64_t>(128 - v % 128);
+}
+
+std::wstring Reading::Text() const
+{
+    if (valueResult != QORVSDK_OK) return L"ER";
+    const auto rule = kind == QORVSDK_KIND_TEMPERATURE ? sensorlist::ReadingRule::Temperature
+                                                       : sensorlist::ReadingRule::Plain;
+    return sensorlist::ReadingText(AsConsoleRecord(*this), rule);
+}
+
+bool Reading::OutOfLimits() const noexcept
+{
+    if (!Readable() || infoResult != QORVSDK_OK) return false;
+    return limitCheck != 0 && sensorlist::OutsideLimits(raw, high, low);
+}
+
+int ReadKind(int kind, std::vector<Reading>& readings, std::vector<int>* failed)
+{
+    readings.clear();
+    int first = QORVSDK_OK;
+    auto note = [&](int result) {
+        if (result == QORVSDK_OK) return;
+        if (first == QORVSDK_OK) first = result;
+        if (failed) failed->push_back(result);
+    };
+
+    std::vector<Object> objects;
+    note(ListObjects(kind, objects));
+    if (first != QORVSDK_OK) return first;
+    for (Object& object : objects) {
+        Reading& r = readings.emplace_back();
+        r.kind = kind;
+        r.object = std::move(object);
+        ObjectInfo info = {};
+        r.infoResult = GetObjectIDInfoWMI(r.object.id, &info);
+        note(r.infoResult);
+        if (IsConnectionLoss(r.infoResult)) break;
+        r.high = info.info[1];
+        r.low = info.info[2];
+        r.limitCheck = info.info[3];
+        ValuePack value = {};
+        r.valueResult = GetValueWMI(r.object.id, &value);
+        note(r.valueResult);
+        if (IsConnectionLoss(r.valueResult)) break;
+        r.raw = value.Value1;
+        r.status = value.status;
+    }
+    return first;
+}
+
+int ReadDio(DioReading& dio)
+{
+    dio = {};
+    ValuePack pack = {};
+    const int result = SetDIOWMI(0, &pack);
+    if (result != QORVSDK_OK) return result;
+    dio.present = pack.status != -1;
+    if (!dio.present) return result;
+    dio.inputWord = pack.Value1;
+    dio.outputWord = pack.Value2;
+    dio.inputs = static_cast<int>(static_cast<uint32_t>(pack.Value1) >> 25);
+    dio.outputs = static_cast<int>(static_cast<uint32_t>(pack.Value2) >> 25);
+    return result;
+}
+
+int ReadWdtMaximum(std::optional<int32_t>& maximum)
+{
+    maximum.reset();
+    ValuePack pack = {2, 0, 0, 0};
+    const int result = SetWTDWMI(&pack);
+    if (result == QORVSDK_OK && pack.status != -1) maximum = pack.status;
+    return result;
+}
+
+Snapshot ReadSnapshot()
+{
+    Snapshot s;
+    auto note = [&](int result) {
+        if (result == QORVSDK_OK) return;
+        if (s.result == QORVSDK_OK) s.result = result;
+    };
+    note(ReadKind(QORVSDK_KIND_TEMPERATURE, s.temperatures, &s.failed));
+    if (IsConnectionLoss(s.result)) return s;
+    note(ReadKind(QORVSDK_KIND_FAN, s.fans, &s.failed));
+    if (IsConnectionLoss(s.result)) return s;
+    for (auto* call : {+[](Snapshot& t) { return ReadDio(t.dio); },
+                       +[](Snapshot& t) { return ReadWdtMaximum(t.wdtMaximum); }}) {
+        const int result = call(s);
+        if (result != QORVSDK_OK) s.failed.push_back(result);
+        note(result);
+        if (IsConnectionLoss(result)) break;
+    }
+    return s;
+}
+
+bool IsConnectionLoss(int result) noexcept
+{
+    return result == QORVSDK_CONNECTION_LOST || result == QORVSDK_NOT_CONNECTED;
+}
+
+const wchar_t* ResultText(int result) noexcept
+{
+    switch (result) {
+    case QORVSDK_OK: return L"OK";
+    // The console's login texts, where it has one.
+    case QORVSDK_QUERY_FAILED:
+    case QORVSDK_NO_CLIENT_SECURITY:
+    case QORVSDK_NO_INSTANCE_PATH:
+    case QORVSDK_FIRMWARE_CLASS_FAILED: return L"Other Unknow Error";
+    case QORVSDK_QUERY_SECURITY_FAILED:
+    case QORVSDK_NO_LOCATOR:
+    case QORVSDK_CONNECT_FAILED:
+    case QORVSDK_SECURITY_FAILED: return L"Can't connect to server";
+    case QORVSDK_NO_FIRMWARE_CLASS: return L"Not Support Qorv";
+    case QORVSDK_BAD_ADDRESS: return L"Illegal IP-Address";
+    case QORVSDK_CONNECTION_LOST: return L"Server is OFF Line";
+    case QORVSDK_ACCESS_DENIED: return L"Username&Password error or insufficient privileges";
+    // The rest as the library's header describes them.
+    case QORVSDK_NO_METHOD_DEFINITION: return L"The firmware method's parameters could not be read";
+    case QORVSDK_CREATE_FAILED: return L"The firmware call's parameters could not be created";
+    case QORVSDK_METHOD_FAILED: return L"The firmware method failed";
+    case QORVSDK_NOT_CONNECTED: return L"Not connected";
+    case QORVSDK_NO_PACKAGE_CLASS: return L"The firmware's value package class could not be read";
+    case QORVSDK_COM_INIT_FAILED: return L"COM could not be initialised";
+    case QORVSDK_SYSTEM_CONNECT_FAILED: return L"Connecting to the remote system failed";
+    case QORVSDK_SYSTEM_UNAVAILABLE: return L"The remote system is unavailable";
+    case QORVSDK_SYSTEM_ACCESS_DENIED: return L"The remote system refused the user";
+    case QORVSDK_SYSTEM_SECURITY_FAILED: return L"The remote system's security could not be set";
+    case QORVSDK_POWER_METHOD_FAILED: return L"The shut-down or restart failed";
+    default: return L"Unknown result";
+    }
+}
+
+} // namespace qorvctl

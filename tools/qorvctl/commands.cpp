@@ -1,0 +1,7 @@
+#include "commands.h"
+
+namespace qorvctl {
+
+void AddBoardCommands(CLI::App& /*app*/, int& /*status*/) {}
+
+} // namespace qorvctl
