@@ -13,6 +13,8 @@ packages=(
     imagemagick xdotool iproute2 procps
     msitools wixl
     nlohmann-json3-dev libcli11-dev prometheus
+    clang-14 libclang-rt-14-dev
+    lld-14 llvm-14
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "settings/datafolder.h"
+
 ConsoleState& Console() noexcept
 {
     static ConsoleState state;
@@ -31,7 +33,28 @@ bool InitProgramPaths() noexcept
     if (std::wcslen(path) + std::wcslen(kSettings) >= kTextUnits) return false;
     std::wcscpy(state.programDir, path);
     std::swprintf(state.settingsPath, kTextUnits, L"%ls%ls", path, kSettings);
+    std::wcscpy(state.dataDir, path);
+
+    try {
+        const datafolder::Choice choice = datafolder::Choose(path, datafolder::UserFolder, datafolder::CanWriteIn);
+        // Choose keeps every folder's paths within kTextUnits.
+        SetConsoleText(state.dataDir, choice.folder.c_str());
+        std::swprintf(state.settingsPath, kTextUnits, L"%ls%ls", state.dataDir, kSettings);
+        state.dataWritable = choice.place != datafolder::Place::Nowhere;
+        state.dataNotice = choice.place == datafolder::Place::Nowhere
+                               ? datafolder::CannotWriteText(choice.folder, choice.userFolder)
+                               : std::wstring();
+    } catch (...) {
+        // Out of memory at start-up: the program's folder, as before.
+    }
     return true;
+}
+
+void ReportDataFolder() noexcept
+{
+    const ConsoleState& state = Console();
+    if (state.dataWritable || state.dataNotice.empty()) return;
+    ::MessageBoxW(nullptr, state.dataNotice.c_str(), L"Qorv", MB_OK | MB_ICONWARNING);
 }
 
 void LoadSharedImages()

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "skin/images.h"
 #include "state/sharedtext.h"
@@ -21,7 +22,12 @@
 
 struct ConsoleState {
     wchar_t programDir[kTextUnits] = {};   // ends with a backslash
-    wchar_t settingsPath[kTextUnits] = {}; // programDir + "Set.ini"
+    // Where Set.ini and the logs live: programDir, or the operator's own
+    // folder when the program's cannot be written (settings/datafolder.h).
+    wchar_t dataDir[kTextUnits] = {};      // ends with a backslash
+    wchar_t settingsPath[kTextUnits] = {}; // dataDir + "Set.ini"
+    bool dataWritable = true;              // false: neither folder can be written
+    std::wstring dataNotice;               // what the operator is told then
 
     SharedText StatusText;
     std::atomic<uint32_t> AlarmState{0};   // bit 0 temperature page, bit 1 fan page
@@ -53,9 +59,12 @@ struct ConsoleState {
 ConsoleState& Console() noexcept;
 WMIACCESS::CWmiMethod& Wmi() noexcept;
 
-// Fills programDir and settingsPath from the program file's path.
-// False when the path does not fit.
+// Fills programDir from the program file's path, chooses dataDir and fills
+// settingsPath and dataWritable. False when the path does not fit.
 bool InitProgramPaths() noexcept;
+// Tells the operator, in a message box, when Set.ini and the logs cannot be
+// written anywhere (after InitProgramPaths).
+void ReportDataFolder() noexcept;
 // Loads the 11 shared images (GDI+ must be running); releases them.
 void LoadSharedImages();
 void ReleaseSharedImages() noexcept;

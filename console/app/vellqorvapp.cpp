@@ -43,6 +43,7 @@ bool CVellQorvApp::InitInstance()
 
     Console().StatusText.Clear();
     InitProgramPaths();
+    ReportDataFolder();
 
     comUp_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY));
     return comUp_;

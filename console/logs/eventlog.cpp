@@ -64,31 +64,6 @@ std::wstring LoginLogFileName(const std::wstring& folder)
     return FitPath(folder + L"Login.log");
 }
 
-bool IsOutOfLimits(const WMIACCESS::ValuePack& value, const WMIACCESS::ObjectInfo& info) noexcept
-{
-    if (info.info[3] == 0) return false;
-    const uint32_t reading = static_cast<uint32_t>(value.Value1);
-    const uint32_t upper = static_cast<uint32_t>(info.info[1]);
-    const uint32_t lower = static_cast<uint32_t>(info.info[2]);
-    return reading > upper || reading < lower;
-}
-
-std::wstring ReadingsText(const WMIACCESS::ObjectIdList& objects, const WMIACCESS::ValuePack values[],
-                          const WMIACCESS::ObjectInfo infos[])
-{
-    const int count = objects.count < WMIACCESS::kMaxObjects ? objects.count : WMIACCESS::kMaxObjects;
-    std::wstring text;
-    for (int i = 0; i < count; ++i) {
-        const wchar_t* name = objects.name[i];
-        text.append(name, ::wcsnlen(name, WMIACCESS::kNameUnits));
-        text += L" => ";
-        text += std::to_wstring(values[i].Value1);
-        text += L' ';
-        if (IsOutOfLimits(values[i], infos[i])) text += L"**";
-    }
-    return text;
-}
-
 std::wstring SafeLogKey(const std::wstring& key)
 {
     return profile::SanitizeProfileText(key, profile::Part::Key);
@@ -138,7 +113,7 @@ CEventLog::CEventLog(std::wstring folder, Clock clock) : folder_(std::move(folde
 
 std::wstring CEventLog::Folder() const
 {
-    return folder_.empty() ? std::wstring(Console().programDir) : folder_;
+    return folder_.empty() ? std::wstring(Console().dataDir) : folder_;
 }
 
 std::wstring CEventLog::StampNow() const

@@ -1,7 +1,8 @@
 #pragma once
 // The console's event log files and latest-event texts.
 //
-// Two kinds of log files live in the program's folder, in the sectioned
+// Two kinds of log files live beside Set.ini (the program's folder, or the
+// operator's own when that cannot be written), in the sectioned
 // key=value layout of the platform's profile files: Login.log, one line per
 // successful login, and an hourly reading log (Log_<month>_<day>_<year>
 // <hour>.log) that gets one line of temperature or fan readings per poll
@@ -16,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "wmiaccess/records.h"
+#include "logs/readings.h"
 
 namespace eventlog {
 
@@ -35,18 +36,6 @@ std::wstring ReadingLogFileName(const std::wstring& folder, const SYSTEMTIME& ti
 
 // folder + "Login.log". Empty when the path would not fit in kPathUnits.
 std::wstring LoginLogFileName(const std::wstring& folder);
-
-// True when the object's limit check is on (info[3] != 0) and its reading
-// (Value1) is above the upper limit (info[1]) or below the lower limit
-// (info[2]). Readings and limits compare as unsigned 32-bit values.
-bool IsOutOfLimits(const WMIACCESS::ValuePack& value, const WMIACCESS::ObjectInfo& info) noexcept;
-
-// The key of a reading log line: "%s => %d " per object in list order (name,
-// raw Value1 as a signed decimal), with "**" directly after each object that
-// IsOutOfLimits. Uses the first objects.count entries (at most 10) of the
-// list and of both arrays.
-std::wstring ReadingsText(const WMIACCESS::ObjectIdList& objects, const WMIACCESS::ValuePack values[],
-                          const WMIACCESS::ObjectInfo infos[]);
 
 // A log key as it can safely start a line of the file. The profile writer
 // drops leading blanks, and converts the text to the 8-bit code page with the
@@ -78,8 +67,8 @@ class CEventLog {
 public:
     using Clock = std::function<SYSTEMTIME()>;
 
-    // An empty folder means the program's folder (Console().programDir, read at
-    // each write); a folder ends with a backslash. No clock means local time.
+    // An empty folder means the console's data folder (Console().dataDir, read
+    // at each write); a folder ends with a backslash. No clock means local time.
     explicit CEventLog(std::wstring folder = {}, Clock clock = {});
 
     // Login.log, section "Event": key = time stamp, value "User %s Login"

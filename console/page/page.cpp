@@ -183,10 +183,25 @@ void Cpage::WorkerLoop() noexcept
     }
 }
 
+namespace {
+// How deep the calling thread is inside Locked (a call holding the lock may
+// not take it again; this only answers HoldsFirmwareLock).
+thread_local int t_firmwareLockDepth = 0;
+} // namespace
+
 uint8_t Cpage::Locked(const std::function<uint8_t()>& call)
 {
     qorv::event_lock_hold hold(firmwareLock_.get());
+    struct Depth {
+        Depth() noexcept { ++t_firmwareLockDepth; }
+        ~Depth() noexcept { --t_firmwareLockDepth; }
+    } depth;
     return call();
+}
+
+bool Cpage::HoldsFirmwareLock() noexcept
+{
+    return t_firmwareLockDepth > 0;
 }
 
 void Cpage::OnWorkTimer()

@@ -73,6 +73,10 @@ public:
     // The period of window timer 100 while it runs, else 0.
     UINT WorkTimerPeriod() const noexcept { return workTimerPeriod_; }
 
+    // Whether the calling thread is inside Locked: what a watcher of the
+    // firmware calls (the soak run) tells a locked call from another by.
+    static bool HoldsFirmwareLock() noexcept;
+
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     BOOL OnInitDialog() override;

@@ -1,24 +1,25 @@
 #pragma once
-// The Wake-on-LAN dialog's rules, free of windows: the MAC text taken from a
-// row of the local IP-to-MAC table, the six byte fields filled from it, the
-// reading of the six fields into a MAC address, and the dialog's texts.
+// The Wake-on-LAN dialog's rules, free of windows: the MAC texts
+// (pages/mactext.h), the lookup's failures and the dialog's texts.
 
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
-#include "wakepacket.h"
+#include "pages/mactext.h"
 
 namespace wol {
 
-constexpr size_t kFields = 6;
-constexpr size_t kFieldChars = 2;
-using FieldTexts = std::array<std::wstring, kFields>;
+// The table the MAC texts are read from is the IP helper's.
+static_assert(MAXLEN_PHYSADDR == kPhysicalAddressBytes, "MIB_IPNETROW layout");
+static_assert(offsetof(MIB_IPNETTABLE, table) == kTableHeaderBytes, "MIB_IPNETTABLE layout");
+static_assert(sizeof(MIB_IPNETROW) == kTableRowBytes, "MIB_IPNETROW layout");
+static_assert(offsetof(MIB_IPNETROW, dwPhysAddrLen) == kRowLengthOffset, "MIB_IPNETROW layout");
+static_assert(offsetof(MIB_IPNETROW, bPhysAddr) == kRowPhysicalOffset, "MIB_IPNETROW layout");
+static_assert(offsetof(MIB_IPNETROW, dwAddr) == kRowAddressOffset, "MIB_IPNETROW layout");
 
 // The host the console runs on; its MAC address is not in its own neighbour table.
 constexpr wchar_t kLocalHost[] = L"127.0.0.1";
@@ -40,35 +41,6 @@ constexpr DWORD kTableEmpty = 232;        // ERROR_NO_DATA
 // The fixed message for a failed table request (50 or 87), else null: the
 // caller then shows the system's own text for the error.
 const wchar_t* TableFailureText(DWORD result) noexcept;
-
-// The MAC text of a physical address: its first 6 bytes as two lower-case
-// hexadecimal digits each (12 characters). An address shorter than 6 bytes
-// is no Ethernet adapter's (an incomplete entry has none at all) and gives
-// an empty text rather than a MAC made up of whatever follows it.
-std::wstring MacTextFromPhysical(const BYTE (&address)[MAXLEN_PHYSADDR], DWORD length);
-
-// The MAC text of the first row for `address` (IPv4, network byte order) in
-// a MIB_IPNETTABLE of `bytes` bytes, or empty. Rows the buffer does not hold
-// in full are not read, whatever the table's count says.
-std::wstring FindMacText(const void* table, size_t bytes, DWORD address);
-
-// The six field texts from a MAC text, two characters at a time (a field
-// gets what is there, possibly nothing).
-FieldTexts FieldsFromMacText(const std::wstring& mac);
-
-// "Power On" needs text in every field.
-bool AllFieldsFilled(const FieldTexts& fields) noexcept;
-
-// One two-character piece read as a base-16 number the way the C library
-// reads one (blanks skipped, optional sign, then the leading hexadecimal
-// digits; 0 without any), kept to its low byte: "zz" gives 0, "-1" 0xFF.
-uint8_t ParseHexPiece(const std::wstring& piece) noexcept;
-
-// The MAC address typed into the fields: the six texts joined in field order,
-// then cut into six pieces of up to two characters starting at 0, 2 .. 10.
-// So a field of one digit shifts the following ones: 1, 23, 45, 67, 89, AB
-// give 12 34 56 78 9A 0B.
-QORVSDK::MacAddress ParseFields(const FieldTexts& fields);
 
 // The console's application name: the program file's name without its
 // extension (message boxes of the dialog carry it as their title).

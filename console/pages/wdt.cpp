@@ -69,10 +69,10 @@ int32_t ReloadCount(int64_t typed, int32_t maximum) noexcept
     return ArmCount(typed, maximum);
 }
 
-UINT ReloadPeriodMs(int64_t typed, int32_t maximum) noexcept
+unsigned int ReloadPeriodMs(int64_t typed, int32_t maximum) noexcept
 {
     const int64_t period = int64_t{ReloadCount(typed, maximum)} * kReloadMsPerCount;
-    return period > int64_t{USER_TIMER_MAXIMUM} ? USER_TIMER_MAXIMUM : static_cast<UINT>(period);
+    return period > int64_t{kLongestTimerPeriodMs} ? kLongestTimerPeriodMs : static_cast<unsigned int>(period);
 }
 
 ProbeAnswer ProbeResult(int32_t status, int32_t currentMaximum) noexcept

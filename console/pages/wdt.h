@@ -3,8 +3,6 @@
 // typed count, what a reload sends and how often, what the firmware's answer
 // to the probe means, the page's Set.ini value and the texts it draws.
 
-#include <windows.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +20,9 @@ constexpr int32_t kMinutes = 1;
 constexpr int32_t kDefaultMaximum = 255;
 constexpr int32_t kNoWatchdog = -1;            // the probe's status on a board without one
 constexpr uint32_t kReloadMsPerCount = 100;    // the reload period is the count × 100 ms
+// The longest period a window timer takes (USER_TIMER_MAXIMUM; the page
+// checks that they agree).
+constexpr unsigned int kLongestTimerPeriodMs = 0x7FFFFFFF;
 
 // The edit field's text read as a decimal integer the way the C library reads
 // one (blanks skipped, optional sign, digits up to the first other character,
@@ -42,7 +43,7 @@ int32_t ReloadCount(int64_t typed, int32_t maximum) noexcept;
 // The period of the reload timer: ReloadCount × 100 ms, capped at the
 // longest period a window timer takes. The unit plays no part: 30 seconds
 // and 30 minutes both reload every 3 s.
-UINT ReloadPeriodMs(int64_t typed, int32_t maximum) noexcept;
+unsigned int ReloadPeriodMs(int64_t typed, int32_t maximum) noexcept;
 
 // What the probe makes of the status of a read-maximum call that succeeded.
 struct ProbeAnswer {

@@ -6,10 +6,11 @@
 #include "skin/surface.h"
 #include "ui/messages.h"
 
+static_assert(wdt::kLongestTimerPeriodMs == USER_TIMER_MAXIMUM, "the reload timer's longest period");
+
 namespace {
 
-// Image slots: 0 is the page icon, drawn by the page base.
-constexpr int kIconSlot = 0;        // 168
+// Image slots: 0 is the page icon (168), drawn by the page base.
 constexpr int kCountFieldSlot = 1;  // 169
 constexpr int kButtonSlot = 2;      // 170
 constexpr int kButtonHoverSlot = 3; // 171
@@ -104,6 +105,8 @@ void CWdtPage::PaintPage()
 bool CWdtPage::OnCommand(UINT id, UINT code, HWND control)
 {
     if (id == kStartStopId && code == BN_CLICKED) {
+        // The operator decides from now on.
+        rearm_ = 0;
         StartStopWorker();
         return true;
     }
@@ -185,7 +188,8 @@ void CWdtPage::LoadSettings()
 
 void CWdtPage::Reconnected()
 {
-    if (!running_) return;
+    if (!running_ && !rearm_) return;
+    rearm_ = 1;
     running_ = 0;
     failure_ = wdt::Failure::None;
     // Arms the watchdog again with the current count and unit.
@@ -240,6 +244,7 @@ void CWdtPage::Start()
         ReportFailure(wdt::Failure::Start);
         return;
     }
+    rearm_ = 0;
     failure_ = wdt::Failure::None;
     if (count == 0) {
         // The call disarmed the watchdog; the page stays stopped.

@@ -97,6 +97,11 @@ private:
     std::atomic<int32_t> reloadOn_{0};
 
     std::atomic<int32_t> running_{0};
+    // A reconnect is arming the watchdog again. Stays set until an arm gets
+    // through or the operator presses the button: a re-arm cut short by the
+    // next loss is tried again at the next reconnect, since the board's
+    // watchdog is still counting and nothing reloads it.
+    std::atomic<int32_t> rearm_{0};
     std::atomic<wdt::Failure> failure_{wdt::Failure::None};
     std::atomic<int32_t> maximum_{wdt::kDefaultMaximum};
     // The unit the last arm call sent, which the reloads repeat.

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <qorv/hexdigit.h>
-
 #include <cryptopp/rijndael.h>
 
 #include <algorithm>
@@ -55,15 +53,6 @@ void PieceToBlock(const wchar_t* piece, int count, unsigned int codePage, unsign
     }
 }
 
-// A pair with any character that is not a hexadecimal digit reads as 0.
-unsigned char PairToByte(wchar_t high, wchar_t low) noexcept
-{
-    const int h = qorv::hex_digit(high);
-    const int l = qorv::hex_digit(low);
-    if (h < 0 || l < 0) return 0;
-    return static_cast<unsigned char>(h * 16 + l);
-}
-
 } // namespace
 
 CipherKey::CipherKey(const std::string& keyText) noexcept
@@ -104,15 +93,7 @@ std::wstring EncipherPasswordInCodePage(const std::wstring& password, const std:
     const CipherKey key(keyText);
     EncipherBlocks(key, buffer.data(), blocks);
 
-    static const wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring hex;
-    hex.reserve(blocks * kRecordPieceDigits);
-    for (size_t i = 0; i < blocks * kCipherBlockBytes; ++i) {
-        const unsigned char b = buffer.data()[i];
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 0x0F]);
-    }
-    return hex;
+    return RecordDigits(buffer.data(), blocks * kCipherBlockBytes);
 }
 
 std::wstring EncipherPassword(const std::wstring& password, const std::string& keyText)
@@ -122,27 +103,17 @@ std::wstring EncipherPassword(const std::wstring& password, const std::string& k
 
 std::wstring RestorePassword(const std::wstring& hex, const std::string& keyText)
 {
-    const size_t blocks = CeilBlocks(hex.size(), kRecordPieceDigits);
+    const size_t blocks = RecordBlocks(hex.size());
     if (blocks == 0) return {};
 
     WipedBlocks buffer(blocks);
-    for (size_t i = 0; i < blocks; ++i) {
-        const size_t start = i * kRecordPieceDigits;
-        const size_t digits = std::min(kRecordPieceDigits, hex.size() - start);
-        unsigned char* block = buffer.block(i);
-        for (size_t pair = 0; pair + 1 < digits; pair += 2)
-            block[pair / 2] = PairToByte(hex[start + pair], hex[start + pair + 1]);
-    }
+    ReadRecordDigits(hex, buffer.data());
 
     const CipherKey key(keyText);
     DecipherBlocks(key, buffer.data(), blocks);
 
     std::wstring password;
-    password.reserve(blocks * kCipherBlockBytes); // grows in place: no stray copies
-    for (size_t i = 0; i < blocks; ++i) {
-        const unsigned char* block = buffer.block(i);
-        for (size_t j = 0; j < kCipherBlockBytes && block[j] != 0; ++j) password.push_back(static_cast<wchar_t>(block[j]));
-    }
+    AppendBlockText(buffer.data(), blocks, password);
     return password;
 }
 

@@ -26,12 +26,12 @@
 #include <cstddef>
 #include <string>
 
+#include "settings/recordtext.h"
+
 namespace settings {
 
 constexpr size_t kCipherKeyBytes = 32;
-constexpr size_t kCipherBlockBytes = 16;
 constexpr size_t kPasswordPieceChars = 16;
-constexpr size_t kRecordPieceDigits = 2 * kCipherBlockBytes;
 
 // The 32-byte cipher key: the key text's bytes followed by zero bytes up to
 // 32. A text longer than 32 bytes gives its first 32. Wiped when destroyed.

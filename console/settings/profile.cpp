@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 namespace profile {
 
 namespace {
@@ -17,39 +15,19 @@ char InCodePage(wchar_t c) noexcept
     return n == 1 ? bytes[0] : '\0';
 }
 
-// A character the profile writer drops from the start of a key, or that the
-// file would show as a blank.
-bool IsLeadingBlank(wchar_t c) noexcept
+bool IsSystemBlank(wchar_t c) noexcept
 {
     WORD type = 0;
-    if (::GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & (C1_SPACE | C1_BLANK))) return true;
-    const char b = InCodePage(c);
-    return b == ' ' || b == '\t';
+    return ::GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & (C1_SPACE | C1_BLANK));
 }
+
+constexpr CodePageView kAnsiCodePage = {InCodePage, IsSystemBlank};
 
 } // namespace
 
 std::wstring SanitizeProfileText(const std::wstring& text, Part part)
 {
-    std::wstring out = text;
-    for (wchar_t& c : out)
-        if (c < 0x20 || c == 0x7F) c = L'?';
-    if (part == Part::LookupKey) {
-        for (wchar_t& c : out)
-            if (c == L'=' || InCodePage(c) == '=') c = L'_';
-    }
-    if (part == Part::Key || part == Part::LookupKey) {
-        // The key's line must not read as a section or a comment once the
-        // writer has dropped its leading blanks and converted it to 8 bits.
-        size_t start = 0;
-        while (start < out.size() && IsLeadingBlank(out[start])) ++start;
-        out.erase(0, start);
-        if (!out.empty()) {
-            const char first = InCodePage(out[0]);
-            if (first == '[' || first == ';') out[0] = L'_';
-        }
-    }
-    return out;
+    return SanitizeProfileText(text, part, kAnsiCodePage);
 }
 
 bool WriteEntry(const wchar_t* path, const wchar_t* section, const std::wstring& key, const std::wstring& value)
@@ -64,11 +42,6 @@ std::wstring ReadText(const wchar_t* path, const wchar_t* section, const wchar_t
     wchar_t buffer[kReadUnits] = {};
     ::GetPrivateProfileStringW(section, key, L"", buffer, kReadUnits, path);
     return buffer;
-}
-
-long ParseDecimal(const std::wstring& text) noexcept
-{
-    return std::wcstol(text.c_str(), nullptr, 10);
 }
 
 } // namespace profile

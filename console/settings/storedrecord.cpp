@@ -27,23 +27,6 @@ std::optional<long> ReadValue(const wchar_t* path)
 
 bool WriteValue(const wchar_t* path, long bits) { return Write(path, kValueKey, Decimal(bits)); }
 
-HostAndUser SplitConnectInfo1(const std::wstring& text)
-{
-    const size_t blank = text.find(L' ');
-    if (blank == std::wstring::npos) return {text, std::wstring()};
-    return {text.substr(0, blank), text.substr(blank + 1)};
-}
-
-std::wstring FormatConnectInfo1Login(const std::wstring& host, const std::wstring& user)
-{
-    return host + L' ' + user;
-}
-
-std::wstring FormatConnectInfo1Setup(const std::wstring& server, const std::wstring& user)
-{
-    return server + L' ' + user + L' ';
-}
-
 std::wstring ReadConnectInfo1(const wchar_t* path) { return Read(path, kConnectInfo1Key); }
 
 bool WriteConnectInfo1(const wchar_t* path, const std::wstring& text) { return Write(path, kConnectInfo1Key, text); }

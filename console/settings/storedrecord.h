@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "settings/recordtext.h"
+
 namespace settings {
 
 constexpr wchar_t kSetupSection[] = L"SETUP";
@@ -35,20 +37,7 @@ constexpr long kOptionBeep = 8;      // the beeper alarm is on
 std::optional<long> ReadValue(const wchar_t* path);
 bool WriteValue(const wchar_t* path, long bits);
 
-struct HostAndUser {
-    std::wstring host;
-    std::wstring user;
-};
-
-// The host is the text before the first blank, the user name everything
-// after it (a user name may contain blanks). A text without a blank is all
-// host with an empty user name.
-HostAndUser SplitConnectInfo1(const std::wstring& text);
-// As the login panel stores a successful remote login: "host user".
-std::wstring FormatConnectInfo1Login(const std::wstring& host, const std::wstring& user);
-// As the SETUP page stores the connection: "server user " (the reader drops
-// the last blank again, so both forms split alike).
-std::wstring FormatConnectInfo1Setup(const std::wstring& server, const std::wstring& user);
+// ConnectInfo1's split and forms: settings/recordtext.h.
 
 // The stored text; empty when no remote login is stored.
 std::wstring ReadConnectInfo1(const wchar_t* path);

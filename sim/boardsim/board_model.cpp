@@ -84,6 +84,7 @@ BoardModel::BoardModel() : start_(::GetTickCount64())
 {
     wchar_t path[MAX_PATH] = {};
     if (::GetEnvironmentVariableW(L"BOARDSIM_LOG", path, MAX_PATH) > 0) logFile_ = path;
+    if (::GetEnvironmentVariableW(L"BOARDSIM_CONTROL", path, MAX_PATH) > 0) controlFile_ = path;
 }
 
 bool BoardModel::Script(const std::wstring& text, std::wstring* error)
@@ -267,6 +268,41 @@ void BoardModel::ApplyDueActions()
     for (const Timed& t : due) Run(t.words, nullptr);
 }
 
+void BoardModel::RunControlLines()
+{
+    if (controlFile_.empty()) return;
+    HANDLE file = ::CreateFileW(controlFile_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string bytes;
+    LARGE_INTEGER size = {};
+    LARGE_INTEGER from = {};
+    from.QuadPart = controlRead_;
+    if (::GetFileSizeEx(file, &size) && size.QuadPart > controlRead_ &&
+        ::SetFilePointerEx(file, from, nullptr, FILE_BEGIN)) {
+        bytes.resize(static_cast<size_t>(std::min<LONGLONG>(size.QuadPart - controlRead_, 65536)));
+        DWORD read = 0;
+        if (!::ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
+        bytes.resize(read);
+    }
+    ::CloseHandle(file);
+    // Only whole lines: the writer may be halfway through the next one.
+    const size_t end = bytes.rfind('\n');
+    if (end == std::string::npos) return;
+    controlRead_ += static_cast<LONGLONG>(end + 1);
+    bytes.resize(end + 1);
+    const int units = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], units);
+    std::wstringstream in(text);
+    std::wstring line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        std::wstring why;
+        if (!Command(line, &why)) ::OutputDebugStringW((L"boardsim control: " + why + L"\n").c_str());
+    }
+}
+
 HRESULT BoardModel::Check(const wchar_t* op, const std::wstring& target, const std::wstring& machine, bool remote)
 {
     DWORD wait = 0;
@@ -283,6 +319,7 @@ HRESULT BoardModel::Check(const wchar_t* op, const std::wstring& target, const s
     }
 
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    RunControlLines();
     ApplyDueActions();
     if (remote) ++traffic_;
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
@@ -449,8 +486,15 @@ bool BoardModel::PowerMethod(const std::wstring& machine, const std::wstring& me
     return true;
 }
 
+void BoardModel::SetCallObserver(std::function<void(const std::wstring& call)> observer)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    observer_ = std::move(observer);
+}
+
 void BoardModel::Log(const std::wstring& call)
 {
+    if (observer_) observer_(call);
     std::lock_guard<std::recursive_mutex> guard(lock_);
     calls_.push_back(call);
     if (logFile_.empty()) return;
@@ -470,6 +514,7 @@ void BoardModel::Log(const std::wstring& call)
 std::wstring BoardModel::Read(const std::wstring& key)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    RunControlLines();
     ApplyDueActions();
     const std::vector<std::wstring> w = Words(key);
     if (w.empty()) return L"";
@@ -480,9 +525,11 @@ std::wstring BoardModel::Read(const std::wstring& key)
     if (what == L"waiting") return std::to_wstring(waiting_.load());
     if (what == L"delayed") return std::to_wstring(delayed_.load());
     if (what == L"connect") return lastConnect_;
-    if (what == L"calls") {
+    if (what == L"calls" || what == L"drain") {
         std::wstring all;
         for (const auto& c : calls_) all += c + L"\n";
+        // "drain" also forgets them, so that a long run's record stays small.
+        if (what == L"drain") calls_.clear();
         return all;
     }
     if (what == L"wdt") {

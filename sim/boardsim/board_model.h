@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -58,9 +59,10 @@ public:
     bool Command(const std::wstring& line, std::wstring* error = nullptr);
     // Runs every line of a script text (comments start with #).
     bool Script(const std::wstring& text, std::wstring* error = nullptr);
-    // Observations: beeps, traffic, calls, live, value <id>, wdt, dio,
-    // machine <ip>, blanket <target>, connect, waiting (calls inside a delay
-    // now), delayed (calls delayed so far).
+    // Observations: beeps, traffic, calls, drain (the calls, then forgets
+    // them), live, value <id>, wdt, dio, machine <ip>, blanket <target>,
+    // connect, waiting (calls inside a delay now), delayed (calls delayed so
+    // far).
     std::wstring Read(const std::wstring& key);
 
     // Every simulated operation asks here first. Remote operations count as
@@ -92,9 +94,15 @@ public:
     bool PowerMethod(const std::wstring& machine, const std::wstring& method, int32_t& returnValue);
 
     void Log(const std::wstring& call);
+    // Called with every recorded call, on the thread that made it, outside
+    // the board's lock (a long run watches the caller's locking with it). Set
+    // before the first call.
+    void SetCallObserver(std::function<void(const std::wstring& call)> observer);
 
 private:
     void ApplyDueActions();
+    // Runs the lines appended to the control file since the last look.
+    void RunControlLines();
     bool Run(const std::vector<std::wstring>& words, std::wstring* error);
     FirmwareObject* Find(int32_t id);
 
@@ -119,11 +127,16 @@ private:
     std::atomic<long> waiting_{0};
     std::atomic<long> delayed_{0};
     std::vector<std::wstring> calls_;
+    std::function<void(const std::wstring&)> observer_;
     std::map<std::wstring, std::wstring> blankets_;
     std::wstring lastConnect_;
     struct Timed { ULONGLONG at; std::vector<std::wstring> words; };
     std::vector<Timed> timed_;
     std::wstring logFile_;
+    // BOARDSIM_CONTROL: a file a test in another process appends script
+    // lines to, run as the board's next operation comes.
+    std::wstring controlFile_;
+    LONGLONG controlRead_ = 0;
 };
 
 // Live COM objects of the simulation, across all boards of the process.

@@ -509,13 +509,13 @@ TEST_F(LogFileTest, AFailedWriteChangesNothing)
     EXPECT_TRUE(testfolder::Files(folder_).empty());
 }
 
-TEST_F(LogFileTest, TheProgramFolderIsTheDefault)
+TEST_F(LogFileTest, TheDataFolderIsTheDefault)
 {
     ConsoleState& console = Console();
-    const std::wstring previous = console.programDir;
-    SetConsoleText(console.programDir, folder_.c_str());
+    const std::wstring previous = console.dataDir;
+    SetConsoleText(console.dataDir, folder_.c_str());
     const bool written = CEventLog({}, Fixed(At(2026, 12, 13, 14, 3, 22))).WriteLogin(L"admin");
-    SetConsoleText(console.programDir, previous.c_str());
+    SetConsoleText(console.dataDir, previous.c_str());
     EXPECT_TRUE(written);
     EXPECT_EQ((std::vector<std::string>{"[Event]", "14:03:22 Sun,Dec 13,2026=User admin Login"}),
               Lines(L"Login.log"));

@@ -462,6 +462,41 @@ TEST_F(WdtPageTest, AConnectionLostInAReloadStopsTheTimerAndReconnectedArmsAgain
     EXPECT_EQ(1, main.lost.load());
 }
 
+TEST_F(WdtPageTest, AReArmCutShortByTheNextLossIsTriedAgainAtTheNextReconnect)
+{
+    auto page = Open();
+    Click(page->ReloadBox());
+    Type(*page, L"30");
+    PressAndWait(*page);
+    ASSERT_TRUE(page->Running());
+    Script(L"fault ExecMethod:SetWDT 0x800706BA once");
+    RunRound(*page);
+    ASSERT_EQ(1, main.lost.load());
+
+    // The connection comes back and goes again under the re-arm: the board's
+    // watchdog still counts, and nothing reloads it.
+    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    Script(L"fault ExecMethod:SetWDT 0x800706BE once");
+    page->Reconnected();
+    ASSERT_TRUE(WaitUntil([&] { return main.lost.load() == 2; }));
+    EXPECT_EQ(L"Start WTD Fail.", page->Status());
+    EXPECT_FALSE(page->Running());
+
+    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    const int before = main.repaints;
+    page->Reconnected();
+    ASSERT_TRUE(WaitUntil([&] { return main.repaints > before && page->Running(); }));
+    EXPECT_EQ((std::vector<std::wstring>{Arm(30, 0), Arm(30, 0)}), WdtCalls()) << "armed again at the second reconnect";
+    EXPECT_EQ(3000u, page->WorkTimerPeriod()) << "reloading again";
+
+    // Once an arm got through, a reconnect of a page the operator stopped arms nothing.
+    PressAndWait(*page);
+    ASSERT_FALSE(page->Running());
+    page->Reconnected();
+    ui::PumpFor(100);
+    EXPECT_EQ(3u, WdtCalls().size()) << "two arms and the stop";
+}
+
 TEST_F(WdtPageTest, FailedArmAndDisarmShowTheirTextUntilACallGetsThrough)
 {
     auto page = Open();

@@ -90,6 +90,7 @@ protected:
         }
         folder = dir;
         SetConsoleText(Console().programDir, folder.c_str());
+        SetConsoleText(Console().dataDir, folder.c_str());
         SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
     }
 

@@ -160,7 +160,13 @@ TEST_F(SdkExports, ExportsExactlyTheLibraryFunctions)
     std::set<std::string> found;
     for (DWORD i = 0; i < exports->NumberOfNames; ++i) found.insert(reinterpret_cast<const char*>(base + names[i]));
     EXPECT_EQ(found, std::set<std::string>(std::begin(kExports), std::end(kExports)));
-    EXPECT_EQ(exports->NumberOfFunctions, static_cast<DWORD>(std::size(kExports)));
+    // No function without a name: every filled slot of the address table is
+    // one of those. (lld counts ordinals from 0 and leaves slot 0 empty; GNU
+    // ld counts from 1.)
+    const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    DWORD filled = 0;
+    for (DWORD i = 0; i < exports->NumberOfFunctions; ++i) filled += functions[i] != 0;
+    EXPECT_EQ(filled, static_cast<DWORD>(std::size(kExports)));
 }
 
 TEST_F(SdkExports, WithoutAConnectionEveryCallAnswers8AndSendsNothing)

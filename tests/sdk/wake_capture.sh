@@ -7,13 +7,15 @@
 #                    of a Windows program) and the program itself run here
 #   qorvwake-rx-PID  lo + the other veth end; a receiver on UDP port 40000
 #
-# usage: wake_capture.sh WAKECALL.EXE PREFIX_DIR REPO_ROOT
+# usage: wake_capture.sh WAKECALL.EXE PREFIX_DIR REPO_ROOT [ARGUMENT...]
+# The program runs as PROGRAM [ARGUMENT...] MAC (qorvctl.exe: ARGUMENT "wake").
 # Exits 77 (skipped) only when network namespaces cannot be made (not root).
 set -euo pipefail
 
 wakecall=${1:?wakecall.exe}
 prefix=${2:?prefix dir}
 repo_root=${3:?repo root}
+shift 3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/common.sh
 . "$repo_root/scripts/common.sh"
@@ -77,7 +79,7 @@ receiver_pid=$!
 for _ in $(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
 [ -e "$work/ready" ] || fail "the receiver did not start"
 
-ip netns exec "$ns_tx" "$wine_loader" "$wakecall" "$mac" || fail "wakecall failed"
+ip netns exec "$ns_tx" "$wine_loader" "$wakecall" "$@" "$mac" || fail "$(basename "$wakecall") failed"
 
 for _ in $(seq 100); do [ -e "$work/got.json" ] && break; sleep 0.1; done
 [ -e "$work/got.json" ] || fail "no datagram reached port 40000"

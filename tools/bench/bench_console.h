@@ -30,6 +30,7 @@ inline std::wstring UseWorkFolder(const wchar_t* name)
     dir += L'\\';
     ::CreateDirectoryW(dir.c_str(), nullptr);
     SetConsoleText(Console().programDir, dir.c_str());
+    SetConsoleText(Console().dataDir, dir.c_str());
     SetConsoleText(Console().settingsPath, (dir + L"Set.ini").c_str());
     return dir;
 }
@@ -37,9 +38,10 @@ inline std::wstring UseWorkFolder(const wchar_t* name)
 // Runs `measure(dlg)` with the console logged in locally to a board made from
 // `script`, page `page` shown; answers its status, or 1 (with a line printed)
 // when that cannot be set up. The connection is closed again afterwards.
-template <class Measure>
+// `prepare(board)` runs before the console makes its first call.
+template <class Prepare, class Measure>
 int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim::BoardModel>& board,
-                       Measure measure)
+                       Prepare prepare, Measure measure)
 {
     board = std::make_shared<boardsim::BoardModel>();
     std::wstring error;
@@ -47,6 +49,7 @@ int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim
         std::printf("board script: %ls\n", error.c_str());
         return 1;
     }
+    prepare(*board);
     auto model = board;
     Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
         [model](IWbemLocator** locator) { return boardsim::CreateLocator(model, locator); });
@@ -74,6 +77,13 @@ int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim
     Console().wmi->Exit();
     Console().wmi.reset();
     return status;
+}
+
+template <class Measure>
+int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim::BoardModel>& board,
+                       Measure measure)
+{
+    return WithConsoleOnBoard(script, page, board, [](boardsim::BoardModel&) {}, measure);
 }
 
 } // namespace bench

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "pages/sensorlist.h"
+#include "pages/wdt.h"
 
 namespace qorvctl {
 
@@ -140,9 +141,13 @@ int ReadDio(DioReading& dio)
 int ReadWdtMaximum(std::optional<int32_t>& maximum)
 {
     maximum.reset();
-    ValuePack pack = {2, 0, 0, 0};
+    ValuePack pack = {wdt::kReadMaximumOperation, 0, 0, 0};
     const int result = SetWTDWMI(&pack);
-    if (result == QORVSDK_OK && pack.status != -1) maximum = pack.status;
+    if (result != QORVSDK_OK) return result;
+    // As the console's probe reads the answer: -1 is no watchdog, 0 keeps
+    // the default maximum of 255.
+    const wdt::ProbeAnswer answer = wdt::ProbeResult(pack.status, wdt::kDefaultMaximum);
+    if (answer.offered == 0) maximum = answer.maximum;
     return result;
 }
 

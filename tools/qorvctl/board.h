@@ -100,8 +100,9 @@ struct DioReading {
 };
 int ReadDio(DioReading& dio);
 
-// The watchdog's maximum count, as the console's probe reads it; nothing
-// when the board has no watchdog (status -1).
+// The watchdog's maximum count, as the console's probe reads it (a status
+// of 0 keeps the default 255); nothing when the board has no watchdog
+// (status -1).
 int ReadWdtMaximum(std::optional<int32_t>& maximum);
 
 // Everything at once, in the order the console's pages read it.

@@ -1,7 +1,170 @@
 #include "serve.h"
 
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "credentials.h"
+#include "exitstatus.h"
+#include "exporter.h"
+#include "metricsserver.h"
+#include "output.h"
+#include "service.h"
+#include "text.h"
+
 namespace qorvctl {
 
-void AddServeCommands(CLI::App& /*app*/, int& /*status*/) {}
+namespace {
+
+constexpr double kDefaultTimeoutSeconds = 2.0;
+
+struct ServeOptions {
+    std::string listen = kDefaultListen;
+    double timeout = kDefaultTimeoutSeconds;
+    TargetOptions target;
+};
+
+CLI::Validator ListenText()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            ListenAddress address;
+            std::string why;
+            return ParseListenAddress(text, address, why) ? std::string() : why;
+        },
+        "HOST:PORT");
+}
+
+void AddExporterOptions(CLI::App& command, ServeOptions& o)
+{
+    command.add_option("--listen", o.listen, "where to serve /metrics; loopback unless told otherwise")
+        ->type_name("HOST:PORT")
+        ->check(ListenText())
+        ->capture_default_str();
+    command.add_option("--timeout", o.timeout, "the longest a scrape waits for the board's firmware")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.1, 60.0))
+        ->capture_default_str();
+}
+
+ListenAddress ListenOf(const ServeOptions& o)
+{
+    ListenAddress address;
+    std::string why;
+    ParseListenAddress(o.listen, address, why);  // checked while parsing
+    return address;
+}
+
+std::chrono::milliseconds TimeoutOf(const ServeOptions& o)
+{
+    return std::chrono::milliseconds(std::lround(o.timeout * 1000.0));
+}
+
+// Ctrl+C, Ctrl+Break and closing the console end `serve` cleanly.
+std::mutex g_stopLock;
+MetricsServer* g_serving = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD control)
+{
+    switch (control) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT: {
+        std::lock_guard<std::mutex> lock(g_stopLock);
+        if (g_serving) g_serving->Stop();
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+class StopOnConsoleControl {
+public:
+    explicit StopOnConsoleControl(MetricsServer& server)
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_stopLock);
+            g_serving = &server;
+        }
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    }
+    ~StopOnConsoleControl()
+    {
+        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+        std::lock_guard<std::mutex> lock(g_stopLock);
+        g_serving = nullptr;
+    }
+    StopOnConsoleControl(const StopOnConsoleControl&) = delete;
+    StopOnConsoleControl& operator=(const StopOnConsoleControl&) = delete;
+};
+
+int RunServe(const ServeOptions& o)
+{
+    Target target;
+    std::wstring why;
+    if (MakeTarget(o.target, PasswordPrompt::Allowed, target, why) != TargetError::None) {
+        WriteErr(L"qorvctl serve: " + why + L"\n");
+        return ExitStatus::NoPassword;
+    }
+    const std::wstring board = target.Remote() ? L"the board of " + target.host : L"this machine's board";
+    const ListenAddress listen = ListenOf(o);
+
+    Exporter exporter(std::move(target), TimeoutOf(o));
+    MetricsServer server(exporter);
+    std::string reason;
+    if (!server.Bind(listen, reason)) {
+        WriteErr("qorvctl serve: " + reason + "\n");
+        return ExitStatus::ServeFailed;
+    }
+    WriteOut(ToUtf8(L"qorvctl serve: " + board + L" at http://") + listen.Text() +
+             "/metrics (Ctrl+C ends)\n");
+    StopOnConsoleControl stopOnCtrlC(server);
+    if (!server.Run()) {
+        WriteErr("qorvctl serve: listening on " + listen.Text() + " failed\n");
+        return ExitStatus::ServeFailed;
+    }
+    return ExitStatus::Ok;
+}
+
+} // namespace
+
+void AddServeCommands(CLI::App& app, int& status)
+{
+    int* const out = &status;
+    {
+        auto o = std::make_shared<ServeOptions>();
+        CLI::App* serve = app.add_subcommand(
+            "serve", "serves the board's readings to Prometheus at http://HOST:PORT/metrics until Ctrl+C; "
+                     "read-only, nothing a request sends reaches the board");
+        AddExporterOptions(*serve, *o);
+        AddTargetOptions(*serve, o->target);
+        serve->callback([o, out] { *out = RunServe(*o); });
+    }
+    {
+        CLI::App* service = app.add_subcommand(
+            "service", "the exporter as a Windows service that starts with the system (this machine's board)");
+        service->require_subcommand(1);
+
+        auto installOptions = std::make_shared<ServeOptions>();
+        CLI::App* install = service->add_subcommand("install", "registers the service QorvExporter (automatic start)");
+        AddExporterOptions(*install, *installOptions);
+        install->callback([installOptions, out] {
+            *out = InstallService(ListenOf(*installOptions), TimeoutOf(*installOptions));
+        });
+
+        CLI::App* uninstall = service->add_subcommand("uninstall", "stops the service and removes it");
+        uninstall->callback([out] { *out = UninstallService(); });
+
+        auto runOptions = std::make_shared<ServeOptions>();
+        CLI::App* run = service->add_subcommand("run", "the service's own entry; the service control manager starts it");
+        AddExporterOptions(*run, *runOptions);
+        run->callback([runOptions, out] { *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions)); });
+    }
+}
 
 } // namespace qorvctl

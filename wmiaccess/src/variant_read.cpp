@@ -1,21 +1,12 @@
 #include "variant_read.h"
 
-#include <cwchar>
 #include <qorv/com.h>
+
+#include "record_copy.h"
 
 namespace WMIACCESS {
 
 namespace {
-
-bool ParseDecimal64(const wchar_t* text, int32_t& out) noexcept
-{
-    if (!text) return false;
-    wchar_t* end = nullptr;
-    const long long value = std::wcstoll(text, &end, 10);
-    if (end == text) return false;
-    out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(value)));
-    return true;
-}
 
 SAFEARRAY* ArrayOf(const VARIANT& v) noexcept
 {
@@ -42,7 +33,7 @@ bool VariantToInt32(const VARIANT& v, int32_t& out) noexcept
     case VT_I8: out = static_cast<int32_t>(static_cast<uint32_t>(v.llVal)); return true;
     case VT_UI8: out = static_cast<int32_t>(static_cast<uint32_t>(v.ullVal)); return true;
     case VT_BOOL: out = v.boolVal ? 1 : 0; return true;
-    case VT_BSTR: return ParseDecimal64(v.bstrVal, out);
+    case VT_BSTR: return DecimalTextToInt32(v.bstrVal, out);
     default: return false;
     }
 }
@@ -98,15 +89,11 @@ int32_t ArrayInt32(const VARIANT& v, long index) noexcept
     return value;
 }
 
-void ArrayText(const VARIANT& v, long index, wchar_t* dest, size_t maxChars) noexcept
+std::wstring ArrayString(const VARIANT& v, long index)
 {
-    dest[0] = L'\0';
     qorv::unique_variant element;
-    if (!ReadElement(v, index, element) || element.vt != VT_BSTR || !element.bstrVal) return;
-    const size_t length = std::wcslen(element.bstrVal);
-    const size_t n = length < maxChars ? length : maxChars;
-    std::wmemcpy(dest, element.bstrVal, n);
-    dest[n] = L'\0';
+    if (!ReadElement(v, index, element) || element.vt != VT_BSTR || !element.bstrVal) return {};
+    return std::wstring(element.bstrVal, ::SysStringLen(element.bstrVal));
 }
 
 } // namespace WMIACCESS

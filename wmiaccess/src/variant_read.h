@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 #include <cstdint>
+#include <string>
 
 namespace WMIACCESS {
 
@@ -18,8 +19,8 @@ long ArrayLength(const VARIANT& v) noexcept;
 // Element i of an integer array variant as its low 32 bits (0 if unreadable).
 int32_t ArrayInt32(const VARIANT& v, long index) noexcept;
 
-// Element i of a string array variant copied into dest (at most maxChars
-// characters, always terminated); empty if unreadable.
-void ArrayText(const VARIANT& v, long index, wchar_t* dest, size_t maxChars) noexcept;
+// Element i of a string array variant, all of it as the firmware sent it
+// (terminators inside included); empty if unreadable.
+std::wstring ArrayString(const VARIANT& v, long index);
 
 } // namespace WMIACCESS

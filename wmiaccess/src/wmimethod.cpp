@@ -1,14 +1,14 @@
 #include "wmiaccess/wmimethod.h"
 
-#include <winsock2.h>
-
 #include <cwchar>
 #include <string>
-#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <qorv/srwlock.h>
 
+#include "ipv4_text.h"
+#include "record_copy.h"
 #include "variant_read.h"
 
 namespace WMIACCESS {
@@ -108,13 +108,7 @@ bool IsCanonicalIPv4(const std::wstring& server)
     const int needed = ::WideCharToMultiByte(CP_ACP, 0, server.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (needed <= 0 || static_cast<size_t>(needed) > sizeof ansi) return false;
     ::WideCharToMultiByte(CP_ACP, 0, server.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
-
-    const unsigned long address = ::inet_addr(ansi);
-    if (address == INADDR_NONE) return false;
-    in_addr in{};
-    in.s_addr = address;
-    const char* back = ::inet_ntoa(in);
-    return back && std::strcmp(back, ansi) == 0;
+    return IsCanonicalIPv4Text(ansi);
 }
 
 CWmiMethod::CWmiMethod(LocatorFactory factory) : factory_(std::move(factory)) {}
@@ -404,18 +398,22 @@ uint8_t CWmiMethod::GetObjectID(int32_t kind, ObjectIdList& list)
     const uint8_t code = CallWithPack(L"GetObjectID", L"ID", kind, pack);
     if (code != Result::Ok) return code;
 
-    // The record holds at most 10 entries of at most 254 characters.
-    const uint8_t reported = static_cast<uint8_t>(ReadInt(pack.get(), L"IDNum"));
-    const uint8_t count = reported > kMaxObjects ? kMaxObjects : reported;
-    list.count = count;
+    // The record holds at most 10 entries of at most 254 characters; only
+    // the elements the count reaches are read.
+    const int32_t idNum = ReadInt(pack.get(), L"IDNum");
+    const long wanted = ListedCount(idNum);
 
     unique_variant ids;
     if (pack) pack->Get(L"ID", 0, ids.put(), nullptr, nullptr);
-    for (int i = 0; i < count; ++i) list.id[i] = ArrayInt32(ids, i);
+    std::vector<int32_t> idElements;
+    for (long i = 0; i < wanted && i < ArrayLength(ids); ++i) idElements.push_back(ArrayInt32(ids, i));
 
     unique_variant names;
     if (pack) pack->Get(L"IDName", 0, names.put(), nullptr, nullptr);
-    for (int i = 0; i < count; ++i) ArrayText(names, i, list.name[i], kMaxNameChars);
+    std::vector<std::wstring> nameElements;
+    for (long i = 0; i < wanted && i < ArrayLength(names); ++i) nameElements.push_back(ArrayString(names, i));
+
+    CopyObjectIdList(idNum, idElements, nameElements, list);
     return Result::Ok;
 }
 
@@ -427,8 +425,9 @@ uint8_t CWmiMethod::GetObjectIDInfo(int32_t id, ObjectInfo& info)
 
     unique_variant elements;
     if (pack) pack->Get(L"info", 0, elements.put(), nullptr, nullptr);
-    for (int i = 0; i < kInfoElements; ++i) info.info[i] = ArrayInt32(elements, i);
-    info.Status = ReadInt(pack.get(), L"Status");
+    std::vector<int32_t> infoElements;
+    for (long i = 0; i < kInfoElements && i < ArrayLength(elements); ++i) infoElements.push_back(ArrayInt32(elements, i));
+    CopyObjectInfo(infoElements, ReadInt(pack.get(), L"Status"), info);
     return Result::Ok;
 }
 

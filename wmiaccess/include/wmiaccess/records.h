@@ -33,11 +33,16 @@ struct ValuePack {
     int32_t status;
 };
 
+// The byte layouts are the SDK's on Windows, where a name unit is UTF-16.
+// The rules that copy and read these records are also built natively for
+// fuzzing, where wchar_t is wider; there the unit counts stay the same.
+#ifdef _WIN32
 static_assert(sizeof(wchar_t) == 2, "names are UTF-16");
 static_assert(offsetof(ObjectIdList, count) == 0, "ObjectIdList layout");
 static_assert(offsetof(ObjectIdList, id) == 4, "ObjectIdList layout");
 static_assert(offsetof(ObjectIdList, name) == 44, "ObjectIdList layout");
 static_assert(sizeof(ObjectIdList) == 5244, "ObjectIdList layout");
+#endif
 static_assert(sizeof(ObjectInfo) == 32, "ObjectInfo layout");
 static_assert(offsetof(ValuePack, status) == 12 && sizeof(ValuePack) == 16, "ValuePack layout");
 

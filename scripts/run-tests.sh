@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the tests of a built tree under Wine: prepares the tree's two Wine
+# prefixes, a display of its own and persistent wineservers, then runs ctest
+# there and stops what it started. The tree is $QORV_BUILD_DIR (default
+# build/); extra arguments go to ctest, whose summary is the last thing printed.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/common.sh
+. "$here/common.sh"
+
+require_wine
+export QORV_BUILD_DIR=$build_dir
+plain_prefix=$build_dir/wineprefix
+board_prefix=$build_dir/wineprefix-board
+"$here/prefix.sh" "$plain_prefix"
+"$here/board-prefix.sh" "$board_prefix" "$build_dir/bin/boardsim.dll"
+
+xvfb_pid=
+cleanup() {
+    # Only what this script started: our prefixes' wineservers and our Xvfb.
+    # (wineserver -k fails when no server was running.)
+    for p in "$plain_prefix" "$board_prefix"; do WINEPREFIX=$p "$wine_server" -k >/dev/null 2>&1 || true; done
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# A display of our own for the tests that open windows.
+start_xvfb 90 140 1280x1024x24
+
+# Persistent wineservers keep each Wine start short.
+for p in "$plain_prefix" "$board_prefix"; do start_persistent_wine_server "$p"; done
+export WINEPREFIX=$plain_prefix
+set +e
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
+rc=$?
+set -e
+cleanup >/dev/null 2>&1
+trap - EXIT
+exit $rc

@@ -1,0 +1,408 @@
+// The exporter against the simulated board, through QorvSDK.dll as qorvctl
+// calls it: scrapes that follow the board, a lost and a hanging firmware,
+// scrapes that arrive together, and the HTTP side. The test prefix registers
+// boardsim.dll as the WMI locator's server; the test loads the same DLL to
+// script the board and read what it was asked.
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exporter.h"
+#include "metricsserver.h"
+
+namespace {
+
+using namespace qorvctl;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+template <typename T>
+T Resolve(HMODULE module, const char* name)
+{
+    return reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+// "name{labels} value" lines of an exposition, by series.
+std::map<std::string, std::string> Series(const std::string& text)
+{
+    std::map<std::string, std::string> series;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t blank = line.rfind(' ');
+        series[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    return series;
+}
+
+const char* const kBoard[] = {
+    "clear objects",
+    "fault clear",
+    "delay clear",
+    "object 0 0x10 \"CPU Temperature\" value=45 info=0,90,5,1,0,0,0",
+    "object 0 0x11 \"System Temperature\" value=95 info=0,70,5,1,0,0,0",
+    "object 1 0x20 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0",
+    "object 1 0x21 \"Rear FAN\" value=0 status=1 info=0,5000,500,1,0,0,0",
+    "dio 4 2 in=0x09 out=0x01",
+    "wdt 255",
+    "server up",
+};
+
+class ExporterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        board_ = ::LoadLibraryW(L"boardsim.dll");
+        ASSERT_NE(board_, nullptr) << "boardsim.dll not found beside the test";
+        command_ = Resolve<int (*)(const char*)>(board_, "BoardSim_Command");
+        read_ = Resolve<int (*)(const char*, char*, int)>(board_, "BoardSim_Read");
+        ASSERT_TRUE(command_ && read_);
+        for (const char* line : kBoard) Board(line);
+        Read("drain");
+    }
+    void TearDown() override
+    {
+        // The board outlives the test (it lives as long as the process).
+        Board("delay clear");
+        Board("fault clear");
+    }
+
+    void Board(const std::string& line) { ASSERT_EQ(command_(line.c_str()), 0) << "board script line: " << line; }
+    std::string Read(const char* key)
+    {
+        static char text[1 << 20];
+        return read_(key, text, sizeof text) >= 0 ? text : "<too long>";
+    }
+    // The firmware calls made since the last look, one per line.
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> calls;
+        std::istringstream in(Read("drain"));
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty()) calls.push_back(line);
+        return calls;
+    }
+    int CallsOf(const std::vector<std::string>& calls, const std::string& method)
+    {
+        int n = 0;
+        for (const std::string& c : calls) n += c.compare(0, method.size(), method) == 0;
+        return n;
+    }
+
+    // Waits until the board thread has finished `rounds` rounds.
+    static bool WaitForRounds(const Exporter& e, uint64_t rounds, std::chrono::milliseconds within)
+    {
+        const auto until = Clock::now() + within;
+        while (e.Rounds() < rounds) {
+            if (Clock::now() > until) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+private:
+    HMODULE board_ = nullptr;
+    int (*command_)(const char*) = nullptr;
+    int (*read_)(const char*, char*, int) = nullptr;
+};
+
+TEST_F(ExporterTest, ScrapeShowsTheBoardAsScripted)
+{
+    Exporter exporter(Target{}, 5s);
+    auto s = Series(exporter.Scrape());
+    EXPECT_EQ("1", s["qorv_up"]);
+    EXPECT_EQ("45", s["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("95", s["qorv_temperature_celsius{id=\"0x11\",name=\"System Temperature\"}"]);
+    EXPECT_EQ("70", s["qorv_temperature_high_limit_celsius{id=\"0x11\",name=\"System Temperature\"}"]);
+    EXPECT_EQ("1", s["qorv_sensor_out_of_limits{kind=\"temperature\",id=\"0x11\",name=\"System Temperature\"}"]);
+    EXPECT_EQ("0", s["qorv_sensor_out_of_limits{kind=\"temperature\",id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("2400", s["qorv_fan_speed_rpm{id=\"0x20\",name=\"CPU FAN\"}"]);
+    EXPECT_EQ("600", s["qorv_fan_low_limit_rpm{id=\"0x20\",name=\"CPU FAN\"}"]);
+    EXPECT_EQ(0u, s.count("qorv_fan_speed_rpm{id=\"0x21\",name=\"Rear FAN\"}")) << "unreadable: no value";
+    EXPECT_EQ("0", s["qorv_sensor_readable{kind=\"fan\",id=\"0x21\",name=\"Rear FAN\"}"]);
+    const char* const inputs[] = {"1", "0", "0", "1"};
+    for (int pin = 1; pin <= 4; ++pin)
+        EXPECT_EQ(inputs[pin - 1], s["qorv_dio_input_level{pin=\"" + std::to_string(pin) + "\"}"]) << pin;
+    EXPECT_EQ("1", s["qorv_dio_output_level{pin=\"1\"}"]);
+    EXPECT_EQ("0", s["qorv_dio_output_level{pin=\"2\"}"]);
+    EXPECT_EQ(0u, s.count("qorv_dio_output_level{pin=\"3\"}"));
+    EXPECT_EQ("255", s["qorv_watchdog_maximum"]);
+
+    // A value changed on the board is in the next scrape.
+    Board("value 0x10 52");
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("52", s["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+}
+
+TEST_F(ExporterTest, ScrapesOnlyReadTheBoard)
+{
+    Exporter exporter(Target{}, 5s);
+    // The exporter reads the board once as it starts; count one scrape's calls.
+    ASSERT_TRUE(WaitForRounds(exporter, 1, 20s));
+    Calls();
+    ASSERT_EQ("1", Series(exporter.Scrape())["qorv_up"]);
+    const std::vector<std::string> calls = Calls();
+    // Two listings, limits and value per sensor, the pins' read-only call
+    // and the watchdog's probe: nothing that sets anything.
+    EXPECT_EQ(2, CallsOf(calls, "GetObjectID "));
+    EXPECT_EQ(4, CallsOf(calls, "GetObjectIDInfo"));
+    EXPECT_EQ(4, CallsOf(calls, "GetValue"));
+    EXPECT_EQ(1, CallsOf(calls, "SetDIO"));
+    EXPECT_EQ(1, CallsOf(calls, "SetWDT"));
+    EXPECT_EQ(0, CallsOf(calls, "SetValue"));
+    EXPECT_EQ(0, CallsOf(calls, "BIOSBEEP"));
+    EXPECT_EQ(12u, calls.size());
+    for (const std::string& c : calls) {
+        if (c.compare(0, 6, "SetDIO") == 0) {
+            EXPECT_NE(std::string::npos, c.find("InData=0")) << c;
+        }
+        if (c.compare(0, 6, "SetWDT") == 0) {
+            EXPECT_NE(std::string::npos, c.find("ID=2")) << c;
+        }
+    }
+}
+
+TEST_F(ExporterTest, LostConnectionGivesUpZeroThenTheNextScrapeIsWhole)
+{
+    Exporter exporter(Target{}, 5s);
+    ASSERT_EQ("1", Series(exporter.Scrape())["qorv_up"]);
+
+    Board("fault ExecMethod:GetValue 0x800706BA once");
+    auto s = Series(exporter.Scrape());
+    EXPECT_EQ("0", s["qorv_up"]);
+    EXPECT_EQ(0u, s.count("qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"));
+    EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"17\"}"]);
+
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("1", s["qorv_up"]);
+    EXPECT_EQ("45", s["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("2400", s["qorv_fan_speed_rpm{id=\"0x20\",name=\"CPU FAN\"}"]);
+    EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"17\"}"]) << "a counter kept across scrapes";
+
+    // A call that fails without losing the board costs only its reading.
+    Board("fault ExecMethod:GetValue 0x80041001 once");
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("1", s["qorv_up"]);
+    EXPECT_EQ("0", s["qorv_sensor_readable{kind=\"temperature\",id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"6\"}"]);
+    EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"17\"}"]);
+}
+
+TEST_F(ExporterTest, HangingFirmwareAnswersFastWithoutPilingUpCalls)
+{
+    Exporter exporter(Target{}, 300ms);
+    ASSERT_EQ("1", Series(exporter.Scrape())["qorv_up"]);
+    const uint64_t before = exporter.Rounds();
+    Board("delay ExecMethod:GetValue 2000");
+
+    // The first scrape waits its deadline; the board thread is then inside
+    // the slow call.
+    auto t0 = Clock::now();
+    auto s = Series(exporter.Scrape());
+    const auto first = Clock::now() - t0;
+    EXPECT_EQ("0", s["qorv_up"]);
+    EXPECT_LT(first, 1500ms);
+    EXPECT_GE(first, 250ms);
+    EXPECT_EQ(0u, s.count("qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"));
+
+    // Later scrapes see the call outlast a scrape's wait and answer at once.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        t0 = Clock::now();
+        s = Series(exporter.Scrape());
+        EXPECT_LT(Clock::now() - t0, 150ms);
+        EXPECT_EQ("0", s["qorv_up"]);
+        EXPECT_TRUE(s.count("qorv_scrape_duration_seconds"));
+    }
+    EXPECT_EQ("1", Read("waiting")) << "one call inside the slow firmware, no more";
+
+    // Once the firmware answers again, the next scrape is whole.
+    Board("delay clear");
+    ASSERT_TRUE(WaitForRounds(exporter, before + 2, 20s));
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("1", s["qorv_up"]);
+    EXPECT_EQ("45", s["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("2400", s["qorv_fan_speed_rpm{id=\"0x20\",name=\"CPU FAN\"}"]);
+}
+
+TEST_F(ExporterTest, SlowConnectionIsWaitedForLikeAHangingCall)
+{
+    Board("delay ConnectServer 1500");
+    Exporter exporter(Target{}, 300ms);
+    auto t0 = Clock::now();
+    EXPECT_EQ("0", Series(exporter.Scrape())["qorv_up"]);
+    EXPECT_LT(Clock::now() - t0, 1000ms);
+    t0 = Clock::now();
+    EXPECT_EQ("0", Series(exporter.Scrape())["qorv_up"]);
+    EXPECT_LT(Clock::now() - t0, 150ms) << "the connection in progress already outlasted a scrape's wait";
+    EXPECT_EQ("1", Read("waiting")) << "one connection attempt inside the slow server, no more";
+    Board("delay clear");
+    ASSERT_TRUE(WaitForRounds(exporter, 1, 20s));
+    EXPECT_EQ("45", Series(exporter.Scrape())["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+}
+
+TEST_F(ExporterTest, ScrapesThatArriveTogetherShareOneReading)
+{
+    Exporter exporter(Target{}, 5s);
+    ASSERT_EQ("1", Series(exporter.Scrape())["qorv_up"]);
+    Calls();
+    // A slow board: each round takes a while, so the scrapes overlap it.
+    Board("delay ExecMethod:SetWDT 300");
+    constexpr int kScrapes = 8;
+    std::vector<std::string> answers(kScrapes);
+    std::vector<std::thread> scrapers;
+    for (int i = 0; i < kScrapes; ++i)
+        scrapers.emplace_back([&, i] { answers[i] = exporter.Scrape(); });
+    for (auto& t : scrapers) t.join();
+    for (const std::string& a : answers) EXPECT_EQ("1", Series(a)["qorv_up"]);
+    // One round serves the scrapes that found the board thread idle, at most
+    // one more those that came while it read.
+    const int rounds = CallsOf(Calls(), "SetWDT");
+    EXPECT_GE(rounds, 1);
+    EXPECT_LE(rounds, 2);
+}
+
+// ---- HTTP ----------------------------------------------------------------------
+
+class ServedExporter {
+public:
+    explicit ServedExporter(std::chrono::milliseconds deadline) : exporter(Target{}, deadline), server(exporter) {}
+    bool Start(std::string& why)
+    {
+        if (!server.Bind({"127.0.0.1", 0}, why)) return false;
+        thread_ = std::thread([this] { ran = server.Run(); });
+        return true;
+    }
+    ~ServedExporter()
+    {
+        server.Stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    Exporter exporter;
+    MetricsServer server;
+    std::atomic<bool> ran{false};
+
+private:
+    std::thread thread_;
+};
+
+TEST_F(ExporterTest, ServesMetricsAndNothingElse)
+{
+    ServedExporter served(5s);
+    std::string why;
+    ASSERT_TRUE(served.Start(why)) << why;
+    httplib::Client client("127.0.0.1", served.server.Port());
+    client.set_read_timeout(10, 0);
+
+    auto metrics = client.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(200, metrics->status);
+    EXPECT_EQ("text/plain; version=0.0.4; charset=utf-8", metrics->get_header_value("Content-Type"));
+    EXPECT_EQ("45", Series(metrics->body)["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+    auto home = client.Get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(200, home->status);
+    EXPECT_NE(std::string::npos, home->body.find("href=\"/metrics\""));
+    Calls();
+
+    // Nothing a request carries reaches the board: other methods and paths
+    // are refused before the exporter sees them.
+    const httplib::Headers none;
+    const struct {
+        const char* what;
+        std::function<httplib::Result()> send;
+        int status;
+    } requests[] = {
+        {"POST /metrics", [&] { return client.Post("/metrics", "value 0x10 99", "text/plain"); }, 405},
+        {"PUT /metrics", [&] { return client.Put("/metrics", "x", "text/plain"); }, 405},
+        {"DELETE /metrics", [&] { return client.Delete("/metrics"); }, 405},
+        {"PATCH /", [&] { return client.Patch("/", "x", "text/plain"); }, 405},
+        {"OPTIONS /metrics", [&] { return client.Options("/metrics"); }, 405},
+        {"POST /fan", [&] { return client.Post("/fan", "manual 100", "text/plain"); }, 404},
+        {"GET /metrics/x", [&] { return client.Get("/metrics/x"); }, 404},
+        {"GET /dio", [&] { return client.Get("/dio?set=1"); }, 404},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.what);
+        auto answer = r.send();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(r.status, answer->status);
+        if (r.status == 405) {
+            EXPECT_EQ("GET, HEAD", answer->get_header_value("Allow"));
+        }
+    }
+    EXPECT_TRUE(Calls().empty()) << "the board was called";
+
+    // A query string changes nothing either: the same reading, only reads.
+    auto queried = client.Get("/metrics?collect[]=fan&value=99");
+    ASSERT_TRUE(queried);
+    EXPECT_EQ("45", Series(queried->body)["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ(0, CallsOf(Calls(), "SetValue"));
+    EXPECT_EQ("45", Read("value 0x10").substr(0, 2));
+}
+
+TEST_F(ExporterTest, HonoursThePrometheusScrapeTimeout)
+{
+    ServedExporter served(5s);
+    std::string why;
+    ASSERT_TRUE(served.Start(why)) << why;
+    httplib::Client client("127.0.0.1", served.server.Port());
+    client.set_read_timeout(10, 0);
+    ASSERT_TRUE(client.Get("/metrics"));
+    Board("delay ExecMethod:GetValue 1500");
+    const auto t0 = Clock::now();
+    auto answer = client.Get("/metrics", {{"X-Prometheus-Scrape-Timeout-Seconds", "0.5"}});
+    const auto took = Clock::now() - t0;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ("0", Series(answer->body)["qorv_up"]);
+    EXPECT_LT(took, 1000ms) << "waited past the scraper's timeout";
+    Board("delay clear");
+}
+
+TEST_F(ExporterTest, SecondServerOnTheSamePortIsRefusedAndStopEndsTheFirst)
+{
+    auto served = std::make_unique<ServedExporter>(5s);
+    std::string why;
+    ASSERT_TRUE(served->Start(why)) << why;
+    const int port = served->server.Port();
+
+    Exporter other(Target{}, 5s);
+    MetricsServer second(other);
+    EXPECT_FALSE(second.Bind({"127.0.0.1", port}, why));
+    EXPECT_NE(std::string::npos, why.find("127.0.0.1:" + std::to_string(port))) << why;
+
+    served.reset();  // stops and joins
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(1, 0);
+    EXPECT_FALSE(client.Get("/metrics")) << "still served after the stop";
+}
+
+TEST_F(ExporterTest, StopBeforeRunEndsRunAtOnce)
+{
+    Exporter exporter(Target{}, 1s);
+    MetricsServer server(exporter);
+    std::string why;
+    ASSERT_TRUE(server.Bind({"127.0.0.1", 0}, why)) << why;
+    server.Stop();
+    const auto t0 = Clock::now();
+    std::thread run([&] { EXPECT_TRUE(server.Run()); });
+    run.join();
+    EXPECT_LT(Clock::now() - t0, 2s);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The exporter as a Windows service under Wine's service control manager, in
+# a prefix where boardsim.dll serves the WMI locator:
+#  - refused arguments: usage, exit status 2, no service registered;
+#  - install, sc start, one scrape that shows the board (the service process
+#    finds the simulated board through the prefix's registry), a second
+#    exporter refused on the same port, sc stop, uninstall, and the service
+#    is gone;
+#  - uninstall of a running service stops it first;
+#  - `service run` from a console refuses, as do a second install and an
+#    uninstall of nothing.
+#
+#   service_test.sh QORVCTL_EXE BOARD_PREFIX REPO_ROOT
+set -euo pipefail
+qorvctl=${1:?qorvctl.exe}
+prefix=${2:?board prefix}
+repo=${3:?repo root}
+# shellcheck source=scripts/common.sh
+. "$repo/scripts/common.sh"
+require_wine
+require_program /usr/bin/curl curl
+export WINEPREFIX=$prefix
+# The service serves the board its prefix gives it: the built-in one.
+unset BOARDSIM_SCRIPT BOARDSIM_CONTROL BOARDSIM_LOG
+
+service=QorvExporter
+key="HKLM\\System\\CurrentControlSet\\Services\\$service"
+work=$(mktemp -d)
+installed=
+cleanup() {
+    # A failed run leaves no service behind that would start with the prefix.
+    if [ -n "$installed" ]; then "$wine_loader" "$qorvctl" service uninstall </dev/null >/dev/null 2>&1 || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # check WHAT EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then echo "ok: $1 = $3"; else echo "FAILED: $1: expected '$2', got '$3'"; failures=$((failures + 1)); fi
+}
+fail() { echo "FAILED: $*"; exit 1; }
+
+# qorvctl ARGS...: runs it; its status in $rc, its output in $work/out, $work/err.
+qorvctl() {
+    rc=0
+    "$wine_loader" "$qorvctl" "$@" </dev/null >"$work/out" 2>"$work/err" || rc=$?
+}
+registered() { "$wine_loader" reg query "$key" </dev/null >/dev/null 2>&1 && echo yes || echo no; }
+# The service's state as sc query prints it: STOPPED, RUNNING...
+state() { "$wine_loader" sc query "$service" </dev/null 2>/dev/null | sed -n 's/.*STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
+wait_state() { # wait_state STATE SECONDS
+    for _ in $(seq $(($2 * 5))); do [ "$(state)" = "$1" ] && return 0; sleep 0.2; done
+    return 1
+}
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+port=$(free_port)
+metrics_url=http://127.0.0.1:$port/metrics
+
+[ "$(registered)" = no ] || fail "a service $service is registered in $prefix already"
+
+# ---- refused arguments -------------------------------------------------------------
+for args in "serve --listen 127.0.0.1" "serve --listen 127.0.0.1:0" "serve --listen localhost:9425" \
+    "serve --listen 127.0.0.1:9425 --timeout 0" "serve --user operator" \
+    "service install --listen 0.0.0.0:65536" "service install --listen [::1:80" "service install --timeout x" \
+    "service" "service start"; do
+    # shellcheck disable=SC2086
+    qorvctl $args
+    check "exit status of: qorvctl $args" 2 "$rc"
+    check "usage line for: qorvctl $args" yes "$(grep -q '^Usage:' "$work/err" && echo yes || echo no)"
+done
+check "service registered after refused arguments" no "$(registered)"
+
+qorvctl service run --listen "127.0.0.1:$port"
+check "exit status of service run from a console" 6 "$rc"
+check "what service run says" yes "$(grep -q 'service control manager' "$work/err" && echo yes || echo no)"
+qorvctl service uninstall
+check "exit status of uninstalling nothing" 6 "$rc"
+
+# ---- install, start, scrape, stop, uninstall ----------------------------------------
+qorvctl service install --listen "127.0.0.1:$port"
+installed=yes
+check "exit status of install" 0 "$rc"
+cat "$work/out"
+check "service registered" yes "$(registered)"
+check "state after install" STOPPED "$(state)"
+qorvctl service install --listen "127.0.0.1:$port"
+check "exit status of a second install" 6 "$rc"
+
+"$wine_loader" sc start "$service" </dev/null >/dev/null 2>&1 || fail "sc start $service failed"
+wait_state RUNNING 30 || fail "the service did not run (state $(state))"
+for _ in $(seq 100); do curl -sf -o "$work/metrics.txt" "$metrics_url" && break; sleep 0.2; done
+[ -s "$work/metrics.txt" ] || fail "the service does not answer on $metrics_url"
+check "qorv_up from the service" 1 "$(sed -n 's/^qorv_up //p' "$work/metrics.txt")"
+check "the board's CPU temperature from the service" 45 \
+    "$(sed -n 's/^qorv_temperature_celsius{id="0x10",name="CPU Temperature"} //p' "$work/metrics.txt")"
+check "the board's CPU fan from the service" 2400 \
+    "$(sed -n 's/^qorv_fan_speed_rpm{id="0x20",name="CPU FAN"} //p' "$work/metrics.txt")"
+
+qorvctl serve --listen "127.0.0.1:$port"
+check "exit status of a second exporter on the service's port" 6 "$rc"
+check "what it says" yes "$(grep -q "cannot listen on 127.0.0.1:$port" "$work/err" && echo yes || echo no)"
+
+"$wine_loader" sc stop "$service" </dev/null >/dev/null 2>&1 || fail "sc stop $service failed"
+wait_state STOPPED 30 || fail "the service did not stop (state $(state))"
+check "state after sc stop" STOPPED "$(state)"
+check "served after the stop" no "$(curl -sf -o /dev/null --max-time 2 "$metrics_url" && echo yes || echo no)"
+
+qorvctl service uninstall
+check "exit status of uninstall" 0 "$rc"
+installed=
+check "service registered after uninstall" no "$(registered)"
+check "sc query after uninstall" "" "$(state)"
+
+# ---- uninstall stops a running service -----------------------------------------------
+qorvctl service install --listen "127.0.0.1:$port"
+installed=yes
+check "exit status of the second install" 0 "$rc"
+"$wine_loader" sc start "$service" </dev/null >/dev/null 2>&1 || fail "sc start $service failed"
+wait_state RUNNING 30 || fail "the service did not run (state $(state))"
+for _ in $(seq 100); do curl -sf -o /dev/null "$metrics_url" && break; sleep 0.2; done
+qorvctl service uninstall
+check "exit status of uninstalling the running service" 0 "$rc"
+installed=
+check "service registered after uninstalling it running" no "$(registered)"
+check "served after uninstalling it running" no "$(curl -sf -o /dev/null --max-time 2 "$metrics_url" && echo yes || echo no)"
+
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all checks passed"

@@ -1,0 +1,136 @@
+#include "exporter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <qorv/srwlock.h>
+
+namespace qorvctl {
+
+Exporter::Exporter(Target target, std::chrono::milliseconds deadline)
+    : deadline_(deadline), target_(std::move(target)), thread_([this] { BoardThread(); })
+{
+}
+
+Exporter::~Exporter()
+{
+    {
+        qorv::srw_exclusive hold(lock_);
+        stop_ = true;
+    }
+    WakeAllConditionVariable(&wake_);
+    WakeAllConditionVariable(&done_);
+    if (thread_.joinable()) thread_.join();
+}
+
+void Exporter::Count(int result) { ++failures_[result]; }
+
+FailureCounts Exporter::Failures() const
+{
+    qorv::srw_exclusive hold(lock_);
+    return failures_;
+}
+
+uint64_t Exporter::Rounds() const
+{
+    qorv::srw_exclusive hold(lock_);
+    return latest_ ? latest_->number : 0;
+}
+
+std::string Exporter::Scrape(Clock::time_point started, std::chrono::milliseconds deadline)
+{
+    const auto until = started + std::min(deadline, deadline_);
+    std::shared_ptr<const Round> round;
+    FailureCounts failures;
+    {
+        qorv::srw_exclusive hold(lock_);
+        // A call in progress is stuck once a scrape has waited for it in
+        // vain, or once it has taken longer than a scrape may wait.
+        const bool stuck = reading_ && (overdue_ || Clock::now() - roundStart_ >= deadline_);
+        if (!stuck && !stop_) {
+            // A round in progress reads the board now and serves this scrape
+            // too; otherwise the board thread begins a new one.
+            const uint64_t need = reading_ ? started_ : started_ + 1;
+            wanted_ = std::max(wanted_, need);
+            WakeConditionVariable(&wake_);
+            auto ready = [&] { return latest_ && latest_->number >= need; };
+            while (!stop_ && !ready()) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+                if (left <= 0) break;
+                SleepConditionVariableSRW(&done_, &lock_, static_cast<DWORD>(left), 0);
+            }
+            if (ready()) round = latest_;
+            else if (reading_ && started_ == need) overdue_ = true;
+        } else if (stuck) {
+            // The call in progress has outlasted a scrape's wait already:
+            // answer now, and have a fresh round follow once it returns.
+            wanted_ = std::max(wanted_, started_ + 1);
+        }
+        failures = failures_;
+    }
+    const Snapshot* board = round && round->up ? &round->snapshot : nullptr;
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return FormatMetrics(board, failures, seconds);
+}
+
+void Exporter::BoardThread()
+{
+    Session session(std::move(target_));
+    std::vector<int> failed;
+    for (;;) {
+        uint64_t number = 0;
+        {
+            qorv::srw_exclusive hold(lock_);
+            while (!stop_ && wanted_ <= started_) SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+            if (stop_) break;
+            number = ++started_;
+            reading_ = true;
+            overdue_ = false;
+            roundStart_ = Clock::now();
+        }
+
+        auto round = std::make_shared<Round>();
+        round->number = number;
+        failed.clear();
+        int opened = QORVSDK_OK;
+        if (!session.IsOpen()) opened = session.Open();
+        if (opened != QORVSDK_OK) {
+            failed.push_back(opened);
+        } else {
+            round->snapshot = ReadSnapshot();
+            failed = round->snapshot.failed;
+            round->up = !IsConnectionLoss(round->snapshot.result);
+            // The library needs WmiInit again after a lost connection; the
+            // next round opens it anew.
+            if (!round->up) session.Close();
+        }
+
+        {
+            qorv::srw_exclusive hold(lock_);
+            for (const int result : failed) Count(result);
+            latest_ = std::move(round);
+            reading_ = false;
+        }
+        WakeAllConditionVariable(&done_);
+    }
+}
+
+std::chrono::milliseconds ScrapeDeadline(const std::string& timeoutHeader, std::chrono::milliseconds configured)
+{
+    if (timeoutHeader.empty()) return configured;
+    errno = 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(timeoutHeader.c_str(), &end);
+    if (errno != 0 || end == timeoutHeader.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0)
+        return configured;
+    const double allowed = std::min(seconds * 1000.0, static_cast<double>(configured.count()) + 1000.0);
+    const double margin = std::min(allowed / 2.0, 250.0);
+    const auto ms = std::chrono::milliseconds(static_cast<long long>(allowed - margin));
+    return std::min(configured, std::max(ms, std::chrono::milliseconds(1)));
+}
+
+} // namespace qorvctl
