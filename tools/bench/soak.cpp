@@ -51,7 +51,6 @@ using namespace bench;
 
 constexpr int kTemperaturePage = 0;
 constexpr int kFanPage = 1;
-constexpr int kWdtPage = 3;
 constexpr int kDioPage = 4;
 
 // Five sensors, five fans, two controllable fans, 8 + 8 pins, a watchdog.
@@ -220,7 +219,7 @@ public:
     int Run();
 
 private:
-    void EverySecond(int second);
+    void EverySecond(int second, bool faults);
     void InjectFaults(int second);
     void ShowPage(int index) { ::SendMessageW(dlg_.GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[index].commandId, BN_CLICKED), 0); }
     void WatchRecoveries();
@@ -298,7 +297,7 @@ void Soak::InjectFaults(int second)
     }
 }
 
-void Soak::EverySecond(int second)
+void Soak::EverySecond(int second, bool faults)
 {
     // Readings move; every half minute the CPU runs hot for five seconds.
     const int hot = (second % 30) < 5 ? 95 : 40 + second % 20;
@@ -306,7 +305,7 @@ void Soak::EverySecond(int second)
     board_.Command(L"value 0x21 " + std::to_wstring(1500 + (second % 7) * 50));
     // Input pins 1 to 8 count the seconds.
     board_.Command(L"dio 8 8 in=" + std::to_wstring(second & 0xFF));
-    InjectFaults(second);
+    if (faults) InjectFaults(second);
 
     // The DIO page is shown, except for five seconds of every half minute.
     if (second % 30 == 25) {
@@ -478,12 +477,18 @@ int Soak::Run()
     Report("start");
 
     const ULONGLONG end = start_ + static_cast<ULONGLONG>(minutes_) * 60000;
+    // No fault in the last half minute: each one injected has had time to
+    // take effect before the end.
+    const int lastFaultSecond = minutes_ * 60 - 30;
     int lastSecond = 0;
     for (ULONGLONG now = start_; now < end; now = ::GetTickCount64()) {
         ui::PumpFor(20);
         WatchRecoveries();
         const int second = static_cast<int>((::GetTickCount64() - start_) / 1000);
-        while (lastSecond < second) EverySecond(++lastSecond);
+        while (lastSecond < second) {
+            ++lastSecond;
+            EverySecond(lastSecond, lastSecond < lastFaultSecond);
+        }
         if (::GetTickCount64() - start_ >= lastReportAt_ + 60000) Report("minute");
     }
     // The last losses get their recovery checked before the end.
