@@ -4,13 +4,18 @@
 
 namespace sensorlist {
 
+int64_t SignedTemperature(int32_t value1) noexcept
+{
+    const uint32_t v = static_cast<uint32_t>(value1);
+    if (v <= 128) return v;
+    return -static_cast<int64_t>(128 - v % 128);
+}
+
 std::wstring ReadingText(const WMIACCESS::ValuePack& value, ReadingRule rule)
 {
     if (value.status != 0) return L"ER";
     if (rule == ReadingRule::Plain) return std::to_wstring(value.Value1);
-    const uint32_t v = static_cast<uint32_t>(value.Value1);
-    if (v <= 128) return std::to_wstring(v);
-    return L"-" + std::to_wstring(128 - v % 128);
+    return std::to_wstring(SignedTemperature(value.Value1));
 }
 
 bool OutsideLimits(int32_t reading, int32_t high, int32_t low) noexcept

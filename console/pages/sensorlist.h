@@ -19,6 +19,10 @@ enum class ReadingRule {
     Plain,       // Value1 as a signed decimal
 };
 
+// A temperature's Value1 by the sign rule: up to 128 as it is, above that
+// -(128 - v mod 128).
+int64_t SignedTemperature(int32_t value1) noexcept;
+
 // "ER" while the firmware reports the object unreadable (status non-zero),
 // else Value1 by the rule.
 std::wstring ReadingText(const WMIACCESS::ValuePack& value, ReadingRule rule);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "login/failuretext.h"
+#include "pages/dio.h"
 #include "pages/sensorlist.h"
 #include "pages/wdt.h"
 
@@ -69,10 +71,7 @@ int ListObjects(int kind, std::vector<Object>& objects)
 
 int64_t Reading::Value() const noexcept
 {
-    if (kind != QORVSDK_KIND_TEMPERATURE) return raw;
-    const uint32_t v = static_cast<uint32_t>(raw);
-    if (v <= 128) return v;
-    return -static_cast<int64_t>(128 - v % 128);
+    return kind == QORVSDK_KIND_TEMPERATURE ? sensorlist::SignedTemperature(raw) : raw;
 }
 
 std::wstring Reading::Text() const
@@ -133,8 +132,9 @@ int ReadDio(DioReading& dio)
     if (!dio.present) return result;
     dio.inputWord = pack.Value1;
     dio.outputWord = pack.Value2;
-    dio.inputs = static_cast<int>(static_cast<uint32_t>(pack.Value1) >> 25);
-    dio.outputs = static_cast<int>(static_cast<uint32_t>(pack.Value2) >> 25);
+    const dio::PinCounts counts = dio::CountsOf(pack.Value1, pack.Value2);
+    dio.inputs = counts.reportedInputs;
+    dio.outputs = counts.reportedOutputs;
     return result;
 }
 
@@ -179,21 +179,11 @@ bool IsConnectionLoss(int result) noexcept
 
 const wchar_t* ResultText(int result) noexcept
 {
+    // The console's login texts, where it has one.
+    if (result >= 0 && result <= 0xFF)
+        if (const wchar_t* text = login::FailureText(static_cast<uint8_t>(result))) return text;
     switch (result) {
     case QORVSDK_OK: return L"OK";
-    // The console's login texts, where it has one.
-    case QORVSDK_QUERY_FAILED:
-    case QORVSDK_NO_CLIENT_SECURITY:
-    case QORVSDK_NO_INSTANCE_PATH:
-    case QORVSDK_FIRMWARE_CLASS_FAILED: return L"Other Unknow Error";
-    case QORVSDK_QUERY_SECURITY_FAILED:
-    case QORVSDK_NO_LOCATOR:
-    case QORVSDK_CONNECT_FAILED:
-    case QORVSDK_SECURITY_FAILED: return L"Can't connect to server";
-    case QORVSDK_NO_FIRMWARE_CLASS: return L"Not Support Qorv";
-    case QORVSDK_BAD_ADDRESS: return L"Illegal IP-Address";
-    case QORVSDK_CONNECTION_LOST: return L"Server is OFF Line";
-    case QORVSDK_ACCESS_DENIED: return L"Username&Password error or insufficient privileges";
     // The rest as the library's header describes them.
     case QORVSDK_NO_METHOD_DEFINITION: return L"The firmware method's parameters could not be read";
     case QORVSDK_CREATE_FAILED: return L"The firmware call's parameters could not be created";
