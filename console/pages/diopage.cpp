@@ -188,6 +188,9 @@ void CDioPage::LoadSettings()
         dio::ParseSetting(profile::ReadText(Console().settingsPath, L"DIO", L"Value"));
     if (!levels) return;
     for (int j = 0; j < counts_.outputs; ++j) OutputBox(j).SetCheck(static_cast<int>((*levels >> j) & 1u));
+    // The boxes now show the loaded levels, not the pins: the next reading
+    // sets every box again, also when the write fails or changes no pin.
+    boxesStale_ = true;
     // Without the lock, and the state word stays: the next reading brings the
     // pins' real levels back.
     static_cast<void>(Wmi().SetDIO(static_cast<int32_t>(dio::DriveValue(*levels, counts_, Record().Value2)),

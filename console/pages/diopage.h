@@ -68,8 +68,8 @@ private:
     // The worker's: the state at its last repaint request.
     uint32_t lastShown_ = 0;
     // The state the boxes were last set to, by whoever polls (the window
-    // thread at initialisation, then the worker); and whether a click has
-    // changed a box since.
+    // thread at initialisation, then the worker); and whether a click or a
+    // load has changed a box since.
     uint32_t boxesState_ = 0;
     std::atomic<bool> boxesStale_{true};
     // A lost connection is reported once, until Reconnected.

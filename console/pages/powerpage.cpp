@@ -75,6 +75,9 @@ void CPowerPage::PaintPage()
 
 bool CPowerPage::OnCommand(UINT id, UINT code, HWND control)
 {
+    // The buttons also report a double-click; it must not shut down or
+    // restart the remote machine a second time.
+    if (code != BN_CLICKED) return Cpage::OnCommand(id, code, control);
     switch (id) {
     case kPowerOnId:
         OpenWakeDialog();

@@ -404,6 +404,9 @@ void CSmartFanPage::LoadSettings()
         smartfan::ParseSetting(text, values_[fan]);
     }
     if (fans_ == 0 || !GetHwnd()) return;
+    // The loaded status may name a mode the fan does not offer: as when a fan
+    // is chosen, its offered modes decide first.
+    ApplyModeStep();
     // The fields show the loaded values, and only the current fan is written.
     CheckModeOfStatus();
     PressSet();

@@ -188,6 +188,13 @@ void CWdtPage::LoadSettings()
 
 void CWdtPage::Reconnected()
 {
+    if (disarm_) {
+        // Still running as far as the page knows: the stop is tried again,
+        // and the page shows how it went as it does for a press.
+        failure_ = wdt::Failure::None;
+        StartTask([this] { Stop(); });
+        return;
+    }
     if (!running_ && !rearm_) return;
     rearm_ = 1;
     running_ = 0;
@@ -215,10 +222,12 @@ void CWdtPage::Stop()
     WMIACCESS::ValuePack call = {wdt::kArmOperation, 0, 0, 0};
     const uint8_t result = Locked([&call] { return Wmi().SetWDT(call); });
     if (IsConnectionLoss(result)) {
+        disarm_ = 1;
         startStop_.SetCaption(L"Stop");
         ReportFailure(wdt::Failure::Stop);
         return;
     }
+    disarm_ = 0;
     // Timer 100 is stopped by the window thread, which may itself be waiting
     // for the firmware lock; so it is asked only once the lock is free again.
     StopWorkTimer();
@@ -245,6 +254,7 @@ void CWdtPage::Start()
         return;
     }
     rearm_ = 0;
+    disarm_ = 0;
     failure_ = wdt::Failure::None;
     if (count == 0) {
         // The call disarmed the watchdog; the page stays stopped.

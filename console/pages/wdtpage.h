@@ -102,6 +102,10 @@ private:
     // next loss is tried again at the next reconnect, since the board's
     // watchdog is still counting and nothing reloads it.
     std::atomic<int32_t> rearm_{0};
+    // The operator's last request was Stop and its call failed: the board's
+    // watchdog may still be armed. A reconnect then disarms it rather than
+    // arming it again. Cleared once an arm or a disarm gets through.
+    std::atomic<int32_t> disarm_{0};
     std::atomic<wdt::Failure> failure_{wdt::Failure::None};
     std::atomic<int32_t> maximum_{wdt::kDefaultMaximum};
     // The unit the last arm call sent, which the reloads repeat.

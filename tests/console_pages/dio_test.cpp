@@ -423,6 +423,51 @@ TEST_F(DioPageTest, AFailedWriteLeavesTheStateAndTheNextPollRestoresTheBox)
     EXPECT_EQ(start, page->PinState());
 }
 
+// A load sets the output boxes itself; when its write does not reach the pins,
+// the polls that follow put every box back to its pin, so that a click then
+// switches from the level the lamp shows.
+TEST_F(DioPageTest, ALoadWhoseWriteFailsIsCorrectedByTheNextPolls)
+{
+    const struct {
+        const char* name;
+        const wchar_t* fault; // nullptr: the connection is marked lost instead
+    } cases[] = {
+        {"refused", L"fault ExecMethod:SetDIO 0x80004005 once"},
+        {"not connected", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(L"dio 8 8 in=0x4 out=0x5\nreset");
+        auto page = Open();
+        StopPolling(*page);
+        const uint32_t start = page->PinState();
+        // Outputs 1 and 2 high, 3 low: the pins have 1 and 3 high.
+        profile::WriteEntry(Console().settingsPath, L"DIO", L"Value", L"100003");
+        if (c.fault)
+            Script(c.fault);
+        else
+            Wmi().MarkConnectionLost();
+        page->LoadSettings();
+        EXPECT_EQ(1, page->OutputBox(1).GetCheck()) << "the loaded level, for now";
+        EXPECT_EQ(L"in=4 out=5", board->Read(L"dio")) << "the write did not reach the pins";
+        if (!c.fault) {
+            ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+        }
+
+        RunRound(*page);
+        RunRound(*page);
+        EXPECT_EQ(start, page->PinState());
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(static_cast<int>((start >> k) & 1u), page->PinBox(k).GetCheck()) << "box " << k;
+
+        // Output 2 is low on the board and on its lamp: the click switches it on.
+        Click(page->OutputBox(1));
+        EXPECT_EQ(SetDioCall(((start | 0x200u) >> 8) | 0x01000000u), DioCalls().back());
+        EXPECT_EQ(L"in=4 out=7", board->Read(L"dio"));
+        EXPECT_EQ(1, page->OutputBox(1).GetCheck());
+    }
+}
+
 TEST_F(DioPageTest, ALostConnectionIsReportedOnceAndPollingResumesOnReconnect)
 {
     auto page = Open();

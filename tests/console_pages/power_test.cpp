@@ -313,6 +313,45 @@ TEST_F(PowerPageTest, PowerOffTwiceSendsTwoShutdownsOneAfterTheOtherUnderTheFirm
     EXPECT_EQ(0, main.lost.load());
 }
 
+// A double-click reaches the button as press, release, double-click, release;
+// the button reports a click and then a double-click. Only the click acts: a
+// second shutdown or restart would hit the remote machine again unasked.
+TEST_F(PowerPageTest, ADoubleClickSendsOneRequest)
+{
+    const struct {
+        const char* name;
+        CMyButton& (CPowerPage::*button)();
+        const wchar_t* machine;
+        const wchar_t* calls;
+    } cases[] = {
+        {"Power Off", &CPowerPage::PowerOffButton, L"shutdowns=1 reboots=0 up", L"shutdown@10.0.0.5\n"},
+        {"Reboot", &CPowerPage::RebootButton, L"shutdowns=0 reboots=1 up", L"Reboot@10.0.0.5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = Open();
+        Script(L"reset");
+        // Every request started waits for the lock, so the workers can be counted.
+        HANDLE lock = ::OpenEventW(EVENT_ALL_ACCESS, FALSE, L"oUL_CIBGI");
+        ASSERT_NE(nullptr, lock);
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(lock, 5000));
+        HWND button = ((*page).*c.button)().GetHwnd();
+        const LPARAM inside = MAKELPARAM(5, 5);
+        ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        ::SendMessageW(button, WM_LBUTTONUP, 0, inside);
+        ::SendMessageW(button, WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
+        ::SendMessageW(button, WM_LBUTTONUP, 0, inside);
+        const size_t started = page->TaskCount();
+        ::SetEvent(lock);
+        ::CloseHandle(lock);
+        EXPECT_EQ(1u, started) << "one power worker";
+        ASSERT_TRUE(PumpUntil([&] { return page->PowerRequestsDone() == started; }));
+        EXPECT_EQ(c.machine, Machine());
+        EXPECT_EQ(c.calls, Calls());
+        EXPECT_EQ(0, main.lost.load());
+    }
+}
+
 TEST_F(PowerPageTest, PowerOffThenRebootRunInTheOrderTheyObtainTheLock)
 {
     auto page = Open();

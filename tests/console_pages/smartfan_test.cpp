@@ -496,6 +496,39 @@ TEST_F(SmartFanPageTest, LoadSettingsFillsTheRecordsAndWritesOnlyTheCurrentFan)
     EXPECT_EQ(L"a0b0c0d 5 10", profile::ReadText(ini, L"SmartFan", L"AUX FAN"));
 }
 
+// A stored status may name the mode the fan does not offer (bit 2 is the
+// firmware's, as saved for a fan that was not the current one). The load
+// shows and sends the one mode the fan offers, as choosing the fan does.
+TEST_F(SmartFanPageTest, LoadingAFanThatOffersOneModeSendsThatMode)
+{
+    const struct {
+        const char* name;
+        int32_t firmwareStatus;
+        const wchar_t* stored;
+        bool manual;
+        std::wstring sent;
+    } cases[] = {
+        // Manual only, bit 2 clear, duty 128: the duty field shows 51.
+        {"Manual only", kManualOnly | (255 << 16), L"11 22 800008", true, SetLine(84, 51, 0x22)},
+        // Auto only, bit 2 set: the curve from the stored values.
+        {"Auto only", kAutoOnly, L"4030201 8070605 14", false, SetLine(80, 0x04030201, 0x08070605)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fans(L"object 5 80 \"CPU FAN\" value=0 value2=0 status=" + std::to_wstring(c.firmwareStatus) + L"\n");
+        auto page = Open();
+        ASSERT_TRUE(profile::WriteEntry(Console().settingsPath, L"SmartFan", L"CPU FAN", c.stored));
+        page->LoadSettings();
+        EXPECT_EQ(c.manual, Visible(page->ManualBox().GetHwnd()));
+        EXPECT_EQ(!c.manual, Visible(page->AutoBox().GetHwnd()));
+        EXPECT_EQ(c.manual ? 1 : 0, page->ManualBox().GetCheck());
+        EXPECT_EQ(c.manual ? 0 : 1, page->AutoBox().GetCheck());
+        EXPECT_EQ(c.manual ? smartfan::LabelSet::Manual : smartfan::LabelSet::Curve, page->LabelsShown());
+        WaitSettled(*page);
+        EXPECT_EQ(c.sent + GetLine(80), Calls());
+    }
+}
+
 TEST_F(SmartFanPageTest, FanNamesAreKeysThatReadBack)
 {
     const std::wstring names[] = {L"A=B", L"[Evil]", L"line\nbreak", L"Full\xFF1Dwidth", L"  Pad  "};

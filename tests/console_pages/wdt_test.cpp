@@ -497,6 +497,59 @@ TEST_F(WdtPageTest, AReArmCutShortByTheNextLossIsTriedAgainAtTheNextReconnect)
     EXPECT_EQ(3u, WdtCalls().size()) << "two arms and the stop";
 }
 
+// The operator stops the watchdog while the connection is gone. The reconnect
+// carries out that stop; arming the watchdog again would undo the operator's
+// request. A reload lost before the stop had left a re-arm pending: the later
+// request wins. A disarm cut short by the next loss is tried at the next
+// reconnect, as a re-arm is.
+TEST_F(WdtPageTest, AStopThatFailedIsCarriedOutAtTheReconnect)
+{
+    auto page = Open();
+    Click(page->ReloadBox());
+    Type(*page, L"30");
+    PressAndWait(*page);
+    ASSERT_TRUE(page->Running());
+    Script(L"fault ExecMethod:SetWDT 0x800706BA once");
+    RunRound(*page);
+    ASSERT_EQ(1, main.lost.load());
+
+    // Not connected (8): the stop sends nothing and fails.
+    PressAndWait(*page);
+    EXPECT_EQ(L"Stop WTD Fail.", page->Status());
+    EXPECT_TRUE(page->Running());
+    EXPECT_EQ(2, main.lost.load());
+
+    // Back, and gone again under the disarm.
+    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    Script(L"fault ExecMethod:SetWDT 0x800706BE once");
+    const int repaints = main.repaints;
+    page->Reconnected();
+    // The worker's last act is its repaint request.
+    ASSERT_TRUE(WaitUntil([&] { return main.repaints > repaints; })) << "the reconnect's worker did not end";
+    EXPECT_EQ(3, main.lost.load());
+    EXPECT_EQ(L"Stop WTD Fail.", page->Status());
+    EXPECT_EQ(L"Stop", page->StartStopButton().Caption());
+    EXPECT_EQ(L"armed count=30 unit=0 reloads=0", board->Read(L"wdt"));
+
+    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    const int before = main.repaints;
+    page->Reconnected();
+    ASSERT_TRUE(WaitUntil([&] { return main.repaints > before; })) << "the reconnect's worker did not end";
+    EXPECT_EQ(L"disarmed count=0 unit=0 reloads=0", board->Read(L"wdt"));
+    EXPECT_FALSE(page->Running());
+    EXPECT_EQ((std::vector<std::wstring>{Arm(30, 0), Arm(0, 0)}), WdtCalls());
+    EXPECT_EQ(L"WDT is Stopped", page->Status());
+    EXPECT_EQ(L"Start", page->StartStopButton().Caption());
+    EXPECT_TRUE(InputsEnabled(*page));
+    EXPECT_EQ(0u, page->WorkTimerPeriod()) << "no reloads";
+    EXPECT_EQ(3, main.lost.load());
+
+    // Done: a further reconnect sends nothing.
+    page->Reconnected();
+    ui::PumpFor(100);
+    EXPECT_EQ(2u, WdtCalls().size());
+}
+
 TEST_F(WdtPageTest, FailedArmAndDisarmShowTheirTextUntilACallGetsThrough)
 {
     auto page = Open();
