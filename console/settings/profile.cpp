@@ -37,6 +37,13 @@ bool WriteEntry(const wchar_t* path, const wchar_t* section, const std::wstring&
     return ::WritePrivateProfileStringW(section, k.c_str(), v.c_str(), path) != FALSE;
 }
 
+void ForgetCachedFile(const wchar_t* path)
+{
+    // Section, key and value all null: the writer drops what it holds of the
+    // file (it answers FALSE, which says nothing here).
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+}
+
 std::wstring ReadText(const wchar_t* path, const wchar_t* section, const wchar_t* key)
 {
     wchar_t buffer[kReadUnits] = {};

@@ -22,6 +22,16 @@ std::wstring SanitizeProfileText(const std::wstring& text, Part part);
 // the writer failed (callers that ignore failures may).
 bool WriteEntry(const wchar_t* path, const wchar_t* section, const std::wstring& key, const std::wstring& value);
 
+// Makes the next WriteEntry to `path` read the file as it is on disk, through
+// the writer's own cache flush. Wine's writer keeps a copy of each file it
+// wrote and, once the file is more than about 2 seconds old, works on that
+// copy instead of reading the file again. The copy keeps a line's key whole,
+// while the file read again ends a key at its first "=". A log line's key
+// holds "=" (" => "), so against the copy the next identical readings can
+// replace the last line instead of adding one: at a 5-second poll, one line
+// an hour instead of one per round.
+void ForgetCachedFile(const wchar_t* path);
+
 // The value of a key, at most 259 characters, blanks at both ends removed by
 // the reader; empty when missing.
 std::wstring ReadText(const wchar_t* path, const wchar_t* section, const wchar_t* key);

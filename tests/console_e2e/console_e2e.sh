@@ -7,7 +7,8 @@
 #   console_e2e.sh local|remote|alarm|control EXE BOARDSIM_DLL BOARD_PREFIX WORK_DIR REPO_ROOT
 #
 # local:  login panel, "Local Management", the page bar, the SETUP page,
-#         "Auto Setting" and "Save" (Set.ini), the close button.
+#         "RecordInfo", "Auto Setting" and "Save" (Set.ini), a reading log
+#         line per 5-second round of steady readings, the close button.
 # remote: "Remote Management", the typed address, user name and password,
 #         "Login", the page bar with POWER, "Save" on the SETUP page (the
 #         enciphered password), the close button; the password is never
@@ -355,25 +356,84 @@ local_login() {
     layout_bar "${offered[@]}"
 }
 
+# log_entries SECTION: for each line of [SECTION] in the reading logs, oldest
+# file first, "<readings text without blanks>|<second of the day of its stamp>".
+# Blanks go because the profile writer writes an earlier line's key back
+# without the blank before its first "=".
+log_entries() {
+    local file
+    find "$run" -maxdepth 1 -name 'Log_*.log' -printf '%T@ %p\n' | sort -n | cut -d' ' -f2- |
+        while IFS= read -r file; do
+            tr -d '\r' <"$file" | awk -v section="[$1]" '
+                /^\[/ { inside = ($0 == section); next }
+                inside {
+                    i = length($0); while (i > 0 && substr($0, i, 1) != "=") i--
+                    key = substr($0, 1, i - 1); gsub(/ /, "", key)
+                    split(substr($0, i + 1), t, /[: ]/)
+                    print key "|" (t[1] * 3600 + t[2] * 60 + t[3])
+                }'
+        done
+}
+
 # --- the runs ----------------------------------------------------------------
 run_local() {
-    start_console
+    # The default board without its fans (no FAN page), its last temperature
+    # sensor steadily above its high limit: the Temperature page alone writes
+    # the hour's file, every round the same readings text, ending in "**".
+    { tr -d '\r' <"$repo/sim/boardsim/default_board.txt" | grep -v '^object 1 '; echo "value 0x12 80"; } \
+        >"$tmp/board.txt"
+    start_console "$tmp/board.txt"
     local_login
+    local page with_fans=("${offered[@]}")
+    offered=()
+    for page in "${with_fans[@]}"; do [ "$page" = 1 ] || offered+=("$page"); done
+    layout_bar "${offered[@]}"
     first_page() { bar_shows "$(shot 2-first-page)" 0 "${offered[@]}"; }
     wait_for 10 "the page bar shows the local pages with TEMP selected" first_page
 
     open_setup 3-setup "${offered[@]}"
+    # "RecordInfo" sits 200 px left of "Auto Setting": from its click on, the
+    # Temperature and FAN pages log every round.
+    step "RecordInfo"
+    click $((save_x - 200 + check_w / 2)) $((auto_y + check_h / 2))
     step "Auto Setting"
     click $((save_x + check_w / 2)) $((auto_y + check_h / 2))
     sleep 1
     press_save
-    saved() { [ "$(ini_value "$run/Set.ini" SETUP Value)" = 1 ]; }
-    wait_for 10 "Set.ini gets Value=1 (Auto Setting, local)" saved
+    saved() { [ "$(ini_value "$run/Set.ini" SETUP Value)" = 5 ]; }
+    wait_for 10 "Set.ini gets Value=5 (Auto Setting and RecordInfo, local)" saved
     shot 4-setup-saved >/dev/null
     # A local save leaves the stored remote record alone.
     [ -z "$(ini_value "$run/Set.ini" SETUP ConnectInfo1)" ] || fail "a local save wrote ConnectInfo1"
 
+    # Three rounds of the page's real 5-second poll, three lines. The profile
+    # writer's copy of a file last written more than 2 s before once turned
+    # them into one line, rewritten every round.
+    local rounds=3
+    rounds_logged() {
+        local lines
+        lines=$(log_entries TEMP | wc -l)
+        why="[TEMP] has $lines lines: $(log_entries TEMP | tr '\n' ' ')"
+        [ "$lines" -ge "$rounds" ]
+    }
+    wait_for $((rounds * 5 + 15)) "$rounds rounds of steady readings give $rounds [TEMP] lines" rounds_logged
     close_console
+
+    # Every line the same readings, each with a stamp of its own round: 3 to 8
+    # seconds after the line before it (a round lost would leave 10).
+    local entry entries previous='' seconds gap
+    mapfile -t entries < <(log_entries TEMP)
+    for entry in "${entries[@]}"; do
+        seconds=${entry##*|}
+        [ "${entry%|*}" = "${entries[0]%|*}" ] || fail "[TEMP] lines with other readings: ${entries[*]}"
+        if [ -n "$previous" ]; then
+            gap=$(((seconds - previous + 86400) % 86400))
+            [ "$gap" -ge 3 ] && [ "$gap" -le 8 ] || fail "[TEMP] lines $gap s apart, not one a round: ${entries[*]}"
+        fi
+        previous=$seconds
+    done
+    [ -z "$(log_entries FAN)" ] || fail "a [FAN] section on a board without fans"
+    step "[TEMP]: ${#entries[@]} lines, one a round: ${entries[*]}"
 }
 
 run_remote() {

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -363,6 +364,100 @@ TEST_F(LogFileTest, IdenticalReadingsInOneHourAddTwoLines)
               "A=> 2400 B => 300 **=14:00:00 Sun,Dec 13,2026\r\n"
               "A => 2400 B => 300 **=14:00:05 Sun,Dec 13,2026\r\n",
               Bytes(L"Log_12_13_2026 14.log"));
+}
+
+// The scripted clock above writes its entries a moment apart. Wine's profile
+// writer reads the file again only while it was written in the last 2
+// seconds or so; after that it works on a copy it kept, in which the line
+// written last still has the whole readings text as its key, so identical
+// readings would match that line and replace it. Three rounds of entries
+// written 2.5 s apart on the real clock, as a steady board gives them every
+// 5 s: one line each, in every file. One wait serves all the files.
+TEST_F(LogFileTest, EntriesSecondsApartOnTheRealClockEachAddALine)
+{
+    constexpr int kRounds = 3;
+    constexpr ULONGLONG kGap = 25'000'000; // 2.5 s in 100 ns units
+    // Readings whose last object is out of its limits: the text ends in "**".
+    // (The copy compares keys without trailing blanks on one side only, so
+    // a text ending in a blank never matched.)
+    const std::wstring temps = Records{{L"CPU", 45, 80, 10, 1}, {L"SYS", 91, 80, 10, 1}}.Text();
+    const std::wstring fans = Records{{L"CPU Fan", 2400, 5000, 1000, 1}, {L"SYS Fan", 300, 5000, 1000, 1}}.Text();
+    ASSERT_EQ(L"CPU => 45 SYS => 91 **", temps);
+    ASSERT_EQ(L"CPU Fan => 2400 SYS Fan => 300 **", fans);
+
+    // Until every file in the folder was last written kGap ago or more.
+    auto waitUntilFilesAreOld = [this] {
+        const ULONGLONG deadline = ::GetTickCount64() + 10'000;
+        for (;;) {
+            FILETIME nowTime;
+            ::GetSystemTimeAsFileTime(&nowTime);
+            const ULONGLONG now = (ULONGLONG(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+            ULONGLONG newest = 0;
+            for (const std::wstring& name : testfolder::Files(folder_)) {
+                WIN32_FILE_ATTRIBUTE_DATA data{};
+                ASSERT_TRUE(::GetFileAttributesExW(File(name.c_str()).c_str(), GetFileExInfoStandard, &data));
+                const FILETIME& t = data.ftLastWriteTime;
+                newest = std::max(newest, (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+            }
+            if (newest + kGap <= now) return;
+            ASSERT_LT(::GetTickCount64(), deadline) << "the files' times do not age with the clock";
+            ::Sleep(50);
+        }
+    };
+
+    // The two pages poll on timers of their own, so either may have written
+    // the hour's file last before a pause: the order alternates, and each
+    // section is once the one written last.
+    CEventLog log(folder_); // the local time, as the pages have it
+    for (int round = 0; round < kRounds; ++round) {
+        if (round > 0) {
+            ASSERT_NO_FATAL_FAILURE(waitUntilFilesAreOld());
+        }
+        const bool tempFirst = round % 2 == 0;
+        EXPECT_TRUE(log.WriteReadings(tempFirst ? L"TEMP" : L"FAN", tempFirst ? temps : fans));
+        EXPECT_TRUE(log.WriteReadings(tempFirst ? L"FAN" : L"TEMP", tempFirst ? fans : temps));
+        EXPECT_TRUE(log.WriteLogin(L"ops"));
+    }
+
+    // Each entry line is "<key>=<stamp>": the time stamps are the text after the
+    // last "=", the key the text before it. The writer writes an earlier line's
+    // key back without the blank before its first "=", hence keys compared
+    // without blanks. An hour may end between two rounds: all reading logs count.
+    auto noBlanks = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    std::map<std::string, std::vector<std::string>> stamps; // section -> time stamps
+    for (const std::wstring& name : testfolder::Files(folder_)) {
+        std::string section;
+        std::set<std::string> sections;
+        for (const std::string& line : Lines(name.c_str())) {
+            if (!line.empty() && line[0] == '[') {
+                section = line;
+                EXPECT_TRUE(sections.insert(section).second) << "section twice in " << Narrow(name);
+                continue;
+            }
+            const size_t equals = line.rfind('=');
+            ASSERT_NE(std::string::npos, equals) << line;
+            const std::string key = noBlanks(line.substr(0, equals));
+            if (section == "[TEMP]") {
+                EXPECT_EQ(noBlanks(Narrow(temps)), key) << line;
+            } else if (section == "[FAN]") {
+                EXPECT_EQ(noBlanks(Narrow(fans)), key) << line;
+            } else if (section == "[Event]") {
+                EXPECT_EQ("User ops Login", line.substr(equals + 1)) << line;
+            } else {
+                ADD_FAILURE() << "line outside the log's sections: " << line;
+            }
+            stamps[section].push_back(section == "[Event]" ? line.substr(0, equals) : line.substr(equals + 1));
+        }
+    }
+    for (const char* section : {"[TEMP]", "[FAN]", "[Event]"}) {
+        SCOPED_TRACE(section);
+        const std::vector<std::string>& seen = stamps[section];
+        EXPECT_EQ(static_cast<size_t>(kRounds), seen.size()) << "one line per round";
+        EXPECT_EQ(seen.size(), std::set<std::string>(seen.begin(), seen.end()).size()) << "a stamp twice";
+    }
 }
 
 TEST_F(LogFileTest, EachHourHasItsOwnFile)
