@@ -140,9 +140,5 @@ bool CEventLog::Write(const std::wstring& path, const wchar_t* section, const st
     if (path.empty() || !section) return false;
     const std::wstring safeKey = eventlog::SafeLogKey(key);
     std::lock_guard<std::mutex> hold(eventlog::WriteLock());
-    // Every entry reads the file afresh, so a readings text (it holds "=")
-    // never matches an earlier line and always adds one, however long ago
-    // the file was last written.
-    profile::ForgetCachedFile(path.c_str());
-    return profile::WriteEntry(path.c_str(), section, safeKey, value);
+    return profile::WriteLogEntry(path.c_str(), section, safeKey, value);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Reading and writing the console's profile files (Set.ini and the logs)
-// through the platform's profile functions.
+// Reading and writing the console's profile files: Set.ini through the
+// platform's profile functions, the logs with the same layout.
 //
 // Keys and values that come from outside (sensor and fan names, user names,
 // typed addresses) must not be able to add lines, sections or entries to a
@@ -22,15 +22,17 @@ std::wstring SanitizeProfileText(const std::wstring& text, Part part);
 // the writer failed (callers that ignore failures may).
 bool WriteEntry(const wchar_t* path, const wchar_t* section, const std::wstring& key, const std::wstring& value);
 
-// Makes the next WriteEntry to `path` read the file as it is on disk, through
-// the writer's own cache flush. Wine's writer keeps a copy of each file it
-// wrote and, once the file is more than about 2 seconds old, works on that
-// copy instead of reading the file again. The copy keeps a line's key whole,
-// while the file read again ends a key at its first "=". A log line's key
-// holds "=" (" => "), so against the copy the next identical readings can
-// replace the last line instead of adding one: at a 5-second poll, one line
-// an hour instead of one per round.
-void ForgetCachedFile(const wchar_t* path);
+// One log entry, sanitised, written into the file as WithEntry lays it out.
+// The logs are written here rather than by the platform's profile writer:
+// Wine's writer keeps a copy of each file it wrote and, once the file is
+// more than about 2 seconds old, works on that copy, in which the line
+// written last keeps its whole readings text as its key; steady readings
+// then replaced that line at every round instead of adding one. It also
+// writes earlier lines back without the blank before their first "=". Here
+// the file is read at every entry and no other line changes. Only the bytes
+// from the first that changes are written. False when the file could not
+// be read or written; a missing file is created, a missing folder is not.
+bool WriteLogEntry(const wchar_t* path, const wchar_t* section, const std::wstring& key, const std::wstring& value);
 
 // The value of a key, at most 259 characters, blanks at both ends removed by
 // the reader; empty when missing.

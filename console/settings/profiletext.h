@@ -6,6 +6,7 @@
 // asks the system), so the rules work on any code page they are given.
 
 #include <string>
+#include <string_view>
 
 namespace profile {
 
@@ -32,6 +33,21 @@ struct CodePageView {
 // key at its first '=', so the entry could never be found again); each
 // becomes '_'. Sanitising twice gives the same text.
 std::wstring SanitizeProfileText(const std::wstring& text, Part part, const CodePageView& codePage);
+
+// The 8-bit text of a profile file with one entry written, laid out as the
+// system's profile writer lays it out, every other byte left as it stands.
+// An entry is the line "key=value" followed by CR LF. A line's key is its
+// text up to the first '=' (the whole line where it has none), blanks at
+// both ends ignored; keys and section names compare without regard to the
+// case of ASCII letters. An entry whose key equals a line's key in the first
+// section of that name replaces that line's value in place; any other entry
+// becomes a new line after the section's last line that is not blank; a
+// missing section is added at the end of the file. So a log line's key,
+// which holds "=" (" => "), never equals an earlier line's key, and every
+// reading entry adds a line. `key` and `value` hold no line break (the
+// sanitiser above sees to it).
+std::string WithEntry(std::string_view file, std::string_view section, std::string_view key,
+                      std::string_view value);
 
 // A decimal integer read as the C library does: blanks skipped, optional
 // sign, digits up to the first other character; 0 when there are none.

@@ -338,13 +338,11 @@ TEST_F(LogFileTest, ReadingLinesOfBothPagesInTheHoursFile)
 
     EXPECT_TRUE(log.WriteReadings(L"TEMP", temps.Text()));
     EXPECT_TRUE(log.WriteReadings(L"FAN", fans.Text()));
-    // The platform's writer rewrites the whole file on every entry; it reads an
-    // earlier line's key as the text up to the first "=" and writes it back
-    // without the blank before it. The line written last keeps its blank.
+    // Earlier lines stay as they were written.
     const std::string bytes = Bytes(L"Log_12_13_2026 14.log");
     EXPECT_EQ("[TEMP]\r\n"
-              "CPU=> 45 SYS => 91 **=14:03:22 Sun,Dec 13,2026\r\n"
-              "CPU=> 45 SYS => 91 **=14:03:27 Sun,Dec 13,2026\r\n"
+              "CPU => 45 SYS => 91 **=14:03:22 Sun,Dec 13,2026\r\n"
+              "CPU => 45 SYS => 91 **=14:03:27 Sun,Dec 13,2026\r\n"
               "[FAN]\r\n"
               "Geh\xE4use => 2400 CPU Fan => 300 **=14:03:30 Sun,Dec 13,2026\r\n",
               bytes);
@@ -361,14 +359,15 @@ TEST_F(LogFileTest, IdenticalReadingsInOneHourAddTwoLines)
     EXPECT_TRUE(log.WriteReadings(L"FAN", fans.Text()));
     EXPECT_TRUE(log.WriteReadings(L"FAN", fans.Text()));
     EXPECT_EQ("[FAN]\r\n"
-              "A=> 2400 B => 300 **=14:00:00 Sun,Dec 13,2026\r\n"
+              "A => 2400 B => 300 **=14:00:00 Sun,Dec 13,2026\r\n"
               "A => 2400 B => 300 **=14:00:05 Sun,Dec 13,2026\r\n",
               Bytes(L"Log_12_13_2026 14.log"));
 }
 
 // The scripted clock above writes its entries a moment apart. Wine's profile
-// writer reads the file again only while it was written in the last 2
-// seconds or so; after that it works on a copy it kept, in which the line
+// writer, which the logs once went through, reads the file again only while
+// it was written in the last 2 seconds or so; after that it works on a copy
+// it kept, in which the line
 // written last still has the whole readings text as its key, so identical
 // readings would match that line and replace it. Three rounds of entries
 // written 2.5 s apart on the real clock, as a steady board gives them every
@@ -420,13 +419,8 @@ TEST_F(LogFileTest, EntriesSecondsApartOnTheRealClockEachAddALine)
     }
 
     // Each entry line is "<key>=<stamp>": the time stamps are the text after the
-    // last "=", the key the text before it. The writer writes an earlier line's
-    // key back without the blank before its first "=", hence keys compared
-    // without blanks. An hour may end between two rounds: all reading logs count.
-    auto noBlanks = [](std::string text) {
-        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        return text;
-    };
+    // last "=", the key the text before it. An hour may end between two
+    // rounds: all reading logs count.
     std::map<std::string, std::vector<std::string>> stamps; // section -> time stamps
     for (const std::wstring& name : testfolder::Files(folder_)) {
         std::string section;
@@ -439,11 +433,11 @@ TEST_F(LogFileTest, EntriesSecondsApartOnTheRealClockEachAddALine)
             }
             const size_t equals = line.rfind('=');
             ASSERT_NE(std::string::npos, equals) << line;
-            const std::string key = noBlanks(line.substr(0, equals));
+            const std::string key = line.substr(0, equals);
             if (section == "[TEMP]") {
-                EXPECT_EQ(noBlanks(Narrow(temps)), key) << line;
+                EXPECT_EQ(Narrow(temps), key) << line;
             } else if (section == "[FAN]") {
-                EXPECT_EQ(noBlanks(Narrow(fans)), key) << line;
+                EXPECT_EQ(Narrow(fans), key) << line;
             } else if (section == "[Event]") {
                 EXPECT_EQ("User ops Login", line.substr(equals + 1)) << line;
             } else {
@@ -552,8 +546,7 @@ TEST_F(LogFileTest, TwoWritersAtOnceKeepEveryLineWhole)
     temp.join();
     fan.join();
 
-    // Every line: "<name>=> i SYS => 50 =<stamp>" (read back and rewritten) or,
-    // for the one written last, "<name> => i ...".
+    // Every line: "<name> => i SYS => 50 =<stamp>", as written.
     std::set<int> seen[2];
     int sectionLines[2] = {0, 0};
     int current = -1;
@@ -567,8 +560,7 @@ TEST_F(LogFileTest, TwoWritersAtOnceKeepEveryLineWhole)
         ASSERT_NE(-1, current) << line;
         const std::string name = current == 0 ? "CPU" : "Fan";
         std::string rest;
-        if (line.rfind(name + "=> ", 0) == 0) rest = line.substr(name.size() + 3);
-        else if (line.rfind(name + " => ", 0) == 0) rest = line.substr(name.size() + 4);
+        if (line.rfind(name + " => ", 0) == 0) rest = line.substr(name.size() + 4);
         else FAIL() << "torn or foreign line: " << line;
         const size_t space = rest.find(' ');
         ASSERT_NE(std::string::npos, space) << line;

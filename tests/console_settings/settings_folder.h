@@ -33,19 +33,24 @@ protected:
 
     const wchar_t* path() const { return path_.c_str(); }
 
+    // A file's bytes; empty when it cannot be read.
+    static std::string Bytes(const wchar_t* file)
+    {
+        std::string text;
+        qorv::unique_file handle(
+            ::CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        char buffer[4096];
+        DWORD got = 0;
+        while (handle && ::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+            text.append(buffer, got);
+        return text;
+    }
+
     // The file's lines, without line ends, trailing blanks (which one
     // platform's writer keeps and another drops) and empty lines.
     std::vector<std::string> Lines() const
     {
-        std::string text;
-        {
-            qorv::unique_file file(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                 nullptr, OPEN_EXISTING, 0, nullptr));
-            char buffer[4096];
-            DWORD got = 0;
-            while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-                text.append(buffer, got);
-        }
+        const std::string text = Bytes(path_.c_str());
         std::vector<std::string> lines;
         std::string line;
         const auto endLine = [&] {
