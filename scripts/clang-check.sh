@@ -9,7 +9,7 @@
 # BUILD_DIR defaults to build-clang/ beside build/; the arguments from the
 # first that starts with "-" go to ctest. Ends non-zero on a failed build, a
 # warning in the product's code or a failed test; CTest's summary comes last
-# but for the times taken.
+# but for the count of Wine restarts and the times taken.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/common.sh

@@ -2,7 +2,9 @@
 # Runs the tests of a built tree under Wine: prepares the tree's two Wine
 # prefixes, a display of its own and persistent wineservers, then runs ctest
 # there and stops what it started. The tree is $QORV_BUILD_DIR (default
-# build/); extra arguments go to ctest, whose summary is the last thing printed.
+# build/); extra arguments go to ctest. Its summary ends the output, followed
+# only by the number of test programs that Wine failed to start and the
+# launcher (cmake/wine-run.sh) started again, and which they were.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/common.sh
@@ -30,10 +32,16 @@ start_xvfb 90 140 1280x1024x24
 # Persistent wineservers keep each Wine start short.
 for p in "$plain_prefix" "$board_prefix"; do start_persistent_wine_server "$p"; done
 export WINEPREFIX=$plain_prefix
+# The launcher appends a line here for each program it had to start again.
+restarts=$build_dir/wine-restarts.log
+export QORV_WINE_RESTARTS=$restarts
+: >"$restarts"
 set +e
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
 rc=$?
 set -e
+log "Wine restarts: $(grep -c . "$restarts" || true) (test programs that Wine failed to start and the launcher started again)"
+sed 's/^/[qorv]   /' "$restarts" >&2
 cleanup >/dev/null 2>&1
 trap - EXIT
 exit $rc

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test under Wine.
-# CTest's summary is the last thing printed. Extra arguments go to ctest.
+# CTest's summary comes last, followed only by the count of Wine restarts
+# (scripts/run-tests.sh). Extra arguments go to ctest.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/common.sh

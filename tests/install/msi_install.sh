@@ -2,7 +2,10 @@
 # The installer as operators and SDK users meet it, under Wine, in a prefix
 # of this test's own in which the simulated board answers for WMI:
 #
-#   features   the console alone (ADDLOCAL=Console): no SDK file installed
+#   features   each feature named alone (ADDLOCAL=Console, SDK, Tools): that
+#              feature's files and no others, and with each the console, its
+#              Start-menu shortcut and Software\Qorv InstallDir, which every
+#              install has; msiexec /x then leaves nothing
 #   install    msiexec /i /qn: Program Files\Qorv holds exactly the MSI's
 #              files, the Start-menu shortcut points at the console, the
 #              product is registered (uninstall entry, Software\Qorv)
@@ -126,7 +129,7 @@ products() {
         END { if (name == "Qorv") print key, ver, pub }'
 }
 product_value() { reg_query 'HKLM\Software\Qorv' /v "$1" | tr -d '\r' | awk -v n="$1" '$1 == n { sub(/^[\t ]*[^\t ]+[\t ]+REG_SZ[\t ]+/, ""); print }'; }
-installed_files() { (cd "$pf" && find . -type f ! -name Set.ini ! -name '*.log' | sed 's|^\./||' | LC_ALL=C sort); }
+installed_files() { (cd "$pf" 2>/dev/null && find . -type f ! -name Set.ini ! -name '*.log' | sed 's|^\./||' | LC_ALL=C sort); }
 staged_files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 shortcut() { find "$prefix/drive_c" -path '*/Start Menu/Programs/Qorv/VellQorv.lnk' 2>/dev/null | head -n 1; }
 
@@ -151,14 +154,37 @@ check_installed() {
     [ "$(product_value Version)" = "$want" ] || fail "Software\\Qorv Version is '$(product_value Version)'"
 }
 
-# --- the console alone ------------------------------------------------------------
-step "msiexec /i ADDLOCAL=Console: the SDK left out"
-msiexec /i "$(winpath "$msi")" ADDLOCAL=Console || fail "msiexec /i ADDLOCAL=Console failed: $(cat "$tmp/msiexec.out")"
-[ "$(installed_files)" = bin/VellQorv.exe ] || fail "with the SDK left out, installed: $(installed_files)"
-[ -n "$(shortcut)" ] || fail "no Start-menu shortcut with the SDK left out"
-msiexec /x "$(winpath "$msi")" || fail "msiexec /x failed: $(cat "$tmp/msiexec.out")"
-[ -z "$(installed_files)$(products)" ] || fail "left after removing the console alone: $(installed_files) $(products)"
-echo "the console installs without the SDK"
+# --- one feature at a time --------------------------------------------------------
+# feature_files FEATURE: the files an install of FEATURE alone leaves, the
+# console's among them.
+feature_files() {
+    case $1 in
+    Console) echo bin/VellQorv.exe ;;
+    SDK) staged_files "$stage" | grep -v -e '^bin/qorvctl\.exe$' -e '^share/qorv/alerts/' ;;
+    Tools) staged_files "$stage" | grep -Fx -e bin/VellQorv.exe -e bin/QorvSDK.dll -e bin/qorvctl.exe \
+        -e share/qorv/alerts/qorv-alerts.yml ;;
+    esac
+}
+features=(Console SDK)
+if [ -f "$stage/bin/qorvctl.exe" ] || [ -d "$stage/share/qorv/alerts" ]; then features+=(Tools); fi
+for feature in "${features[@]}"; do
+    step "msiexec /i ADDLOCAL=$feature"
+    msiexec /i "$(winpath "$msi")" ADDLOCAL="$feature" ||
+        fail "msiexec /i ADDLOCAL=$feature failed: $(cat "$tmp/msiexec.out")"
+    [ "$(installed_files)" = "$(feature_files "$feature")" ] || {
+        diff <(feature_files "$feature") <(installed_files) >&2 || true
+        fail "ADDLOCAL=$feature did not install its files and the console's (< expected, > installed)"
+    }
+    lnk=$(shortcut)
+    [ -n "$lnk" ] || fail "no Start-menu shortcut with ADDLOCAL=$feature"
+    grep -qaF "$pf_win\\bin\\VellQorv.exe" "$lnk" || fail "with ADDLOCAL=$feature the shortcut does not point at the console"
+    [ "$(product_value InstallDir)" = "$pf_win\\" ] ||
+        fail "with ADDLOCAL=$feature Software\\Qorv InstallDir is '$(product_value InstallDir)'"
+    msiexec /x "$(winpath "$msi")" || fail "msiexec /x failed: $(cat "$tmp/msiexec.out")"
+    [ -z "$(installed_files)$(products)$(shortcut)$(product_value InstallDir)" ] ||
+        fail "left after removing ADDLOCAL=$feature: $(installed_files) $(products) $(shortcut) $(product_value InstallDir)"
+done
+echo "each feature alone installs with the console, its shortcut and InstallDir: ${features[*]}"
 
 # --- install ---------------------------------------------------------------------
 step "msiexec /i $(basename "$msi")"
