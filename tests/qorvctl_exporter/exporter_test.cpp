@@ -1,6 +1,7 @@
 // The exporter against the simulated board, through QorvSDK.dll as qorvctl
-// calls it: scrapes that follow the board, a lost and a hanging firmware,
-// scrapes that arrive together, and the HTTP side. The test prefix registers
+// calls it: scrapes that follow the board, a lost, a failing, a vanished and
+// a hanging firmware, scrapes that arrive together, a board thread that
+// dies, and the HTTP side. The test prefix registers
 // boardsim.dll as the WMI locator's server; the test loads the same DLL to
 // script the board and read what it was asked.
 
@@ -8,16 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <qorv/unique_handle.h>
 
 #include "exporter.h"
 #include "metricsserver.h"
@@ -58,6 +64,7 @@ const char* const kBoard[] = {
     "object 1 0x21 \"Rear FAN\" value=0 status=1 info=0,5000,500,1,0,0,0",
     "dio 4 2 in=0x09 out=0x01",
     "wdt 255",
+    "firmware present",
     "server up",
 };
 
@@ -78,6 +85,7 @@ protected:
         // The board outlives the test (it lives as long as the process).
         Board("delay clear");
         Board("fault clear");
+        Board("firmware present");
     }
 
     void Board(const std::string& line) { ASSERT_EQ(command_(line.c_str()), 0) << "board script line: " << line; }
@@ -193,13 +201,51 @@ TEST_F(ExporterTest, LostConnectionGivesUpZeroThenTheNextScrapeIsWhole)
     EXPECT_EQ("2400", s["qorv_fan_speed_rpm{id=\"0x20\",name=\"CPU FAN\"}"]);
     EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"17\"}"]) << "a counter kept across scrapes";
 
-    // A call that fails without losing the board costs only its reading.
+    // A call that fails without losing the connection fails the reading as
+    // well: the board was not read. The next round connects anew and is whole.
     Board("fault ExecMethod:GetValue 0x80041001 once");
     s = Series(exporter.Scrape());
-    EXPECT_EQ("1", s["qorv_up"]);
-    EXPECT_EQ("0", s["qorv_sensor_readable{kind=\"temperature\",id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("0", s["qorv_up"]);
+    EXPECT_EQ(0u, s.count("qorv_sensor_readable{kind=\"temperature\",id=\"0x10\",name=\"CPU Temperature\"}"));
+    EXPECT_EQ(0u, s.count("qorv_fan_speed_rpm{id=\"0x20\",name=\"CPU FAN\"}"));
     EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"6\"}"]);
     EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"17\"}"]);
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("1", s["qorv_up"]);
+    EXPECT_EQ("45", s["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+}
+
+TEST_F(ExporterTest, VanishedFirmwareIsDownUntilItIsBack)
+{
+    Exporter exporter(Target{}, 5s);
+    ASSERT_EQ("1", Series(exporter.Scrape())["qorv_up"]);
+
+    // The firmware class goes away while the exporter holds its connection:
+    // every call fails, none with a lost connection.
+    Board("firmware none");
+    auto s = Series(exporter.Scrape());
+    EXPECT_EQ("0", s["qorv_up"]);
+    EXPECT_EQ(0u, s.count("qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"));
+    EXPECT_EQ(0u, s.count("qorv_watchdog_maximum"));
+    EXPECT_EQ(0u, s.count("qorv_firmware_call_failures_total{code=\"17\"}"));
+    uint64_t failed = 0;
+    for (const auto& [code, count] : exporter.Failures()) failed += count;
+    EXPECT_GT(failed, 0u) << "the failed calls are counted";
+
+    // The exporter connects anew, and finds no firmware: as one started on
+    // this board would.
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("0", s["qorv_up"]);
+    EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"15\"}"]);
+
+    Board("firmware present");
+    s = Series(exporter.Scrape());
+    EXPECT_EQ("1", s["qorv_up"]);
+    EXPECT_EQ("45", s["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
+    EXPECT_EQ("2400", s["qorv_fan_speed_rpm{id=\"0x20\",name=\"CPU FAN\"}"]);
+    EXPECT_EQ("1", s["qorv_dio_input_level{pin=\"1\"}"]);
+    EXPECT_EQ("255", s["qorv_watchdog_maximum"]);
+    EXPECT_EQ("1", s["qorv_firmware_call_failures_total{code=\"15\"}"]) << "counted once, kept";
 }
 
 TEST_F(ExporterTest, HangingFirmwareAnswersFastWithoutPilingUpCalls)
@@ -354,6 +400,134 @@ TEST_F(ExporterTest, ServesMetricsAndNothingElse)
     EXPECT_EQ("45", Series(queried->body)["qorv_temperature_celsius{id=\"0x10\",name=\"CPU Temperature\"}"]);
     EXPECT_EQ(0, CallsOf(Calls(), "SetValue"));
     EXPECT_EQ("45", Read("value 0x10").substr(0, 2));
+}
+
+// A dead board thread must not leave a server that answers as if alive: the
+// scrape in progress answers at once with qorv_up 0, and serving ends.
+TEST_F(ExporterTest, BoardThreadFailureEndsServing)
+{
+    ServedExporter served(5s);
+    std::string why;
+    ASSERT_TRUE(served.Start(why)) << why;
+    ASSERT_TRUE(WaitForRounds(served.exporter, 1, 20s));
+    EXPECT_EQ("", served.exporter.Failure());
+    served.exporter.ThrowInRound(2);
+
+    httplib::Client client("127.0.0.1", served.server.Port());
+    client.set_read_timeout(10, 0);
+    const auto t0 = Clock::now();
+    auto answer = client.Get("/metrics");
+    const auto took = Clock::now() - t0;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ("0", Series(answer->body)["qorv_up"]);
+    EXPECT_LT(took, 2s) << "waited for a board thread that was gone";
+
+    for (const auto until = Clock::now() + 10s; !served.ran && Clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(served.ran) << "still serving after the board thread died";
+    EXPECT_NE(std::string::npos, served.exporter.Failure().find("round 2")) << served.exporter.Failure();
+    const auto t1 = Clock::now();
+    EXPECT_EQ("0", Series(served.exporter.Scrape())["qorv_up"]);
+    EXPECT_LT(Clock::now() - t1, 100ms);
+}
+
+// Requests written byte for byte, one after the other on one connection, as
+// a client that sends no Content-Length does (cpp-httplib's client always
+// sends one): the status of each answer and the time they all took.
+struct RawExchange {
+    std::vector<int> statuses;
+    std::string text;
+    Clock::duration took{};
+};
+
+// Reads one answer from `buffer` and the socket: its head, then as many body
+// bytes as its Content-Length says. False when the connection ended first.
+bool ReadAnswer(SOCKET sock, std::string& buffer, RawExchange& exchange)
+{
+    char chunk[4096];
+    size_t headEnd = std::string::npos;
+    size_t length = 0;
+    for (;;) {
+        if (headEnd == std::string::npos && (headEnd = buffer.find("\r\n\r\n")) != std::string::npos) {
+            const size_t at = buffer.find("Content-Length: ");
+            if (at != std::string::npos && at < headEnd) length = std::strtoul(buffer.c_str() + at + 16, nullptr, 10);
+        }
+        if (headEnd != std::string::npos && buffer.size() >= headEnd + 4 + length) {
+            const size_t size = headEnd + 4 + length;
+            exchange.text += buffer.substr(0, size);
+            if (buffer.compare(0, 9, "HTTP/1.1 ") == 0) exchange.statuses.push_back(std::atoi(buffer.c_str() + 9));
+            buffer.erase(0, size);
+            return true;
+        }
+        const int n = ::recv(sock, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+RawExchange SendRaw(int port, const std::vector<std::string>& requests)
+{
+    RawExchange exchange;
+    qorv::unique_socket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!sock) return exchange;
+    const DWORD timeoutMs = 10000;
+    ::setsockopt(sock.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return exchange;
+    const auto t0 = Clock::now();
+    std::string buffer;
+    for (const std::string& request : requests) {
+        // The sending side stays open: a half-closed connection would end
+        // the server's wait for a body at once and hide it.
+        if (::send(sock.get(), request.data(), static_cast<int>(request.size()), 0) != static_cast<int>(request.size()))
+            break;
+        if (!ReadAnswer(sock.get(), buffer, exchange)) break;
+    }
+    exchange.took = Clock::now() - t0;
+    return exchange;
+}
+
+TEST_F(ExporterTest, RequestsWithoutABodyAreRefusedAtOnce)
+{
+    ServedExporter served(5s);
+    std::string why;
+    ASSERT_TRUE(served.Start(why)) << why;
+    ASSERT_TRUE(WaitForRounds(served.exporter, 1, 20s));
+    Calls();
+
+    const std::string head = "Host: 127.0.0.1\r\n\r\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> requests;
+        std::vector<int> statuses;
+    } cases[] = {
+        {"POST /metrics", {"POST /metrics HTTP/1.1\r\n" + head}, {405}},
+        {"PUT /metrics", {"PUT /metrics HTTP/1.1\r\n" + head}, {405}},
+        {"PATCH /", {"PATCH / HTTP/1.1\r\n" + head}, {405}},
+        {"DELETE /metrics", {"DELETE /metrics HTTP/1.1\r\n" + head}, {405}},
+        {"POST /fan", {"POST /fan HTTP/1.1\r\n" + head}, {404}},
+        // The connection stays in step: what follows is read as a request,
+        // and a body that was announced is read as the body.
+        {"POST without a body, then GET", {"POST /metrics HTTP/1.1\r\n" + head, "GET / HTTP/1.1\r\n" + head}, {405, 200}},
+        {"POST with a body, then GET",
+         {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nvalue 0x10", "GET / HTTP/1.1\r\n" + head},
+         {405, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RawExchange answer = SendRaw(served.server.Port(), c.requests);
+        EXPECT_EQ(c.statuses, answer.statuses) << answer.text;
+        EXPECT_LT(answer.took, 2s) << "the server waited for a body that was never announced: "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(answer.took).count()
+                                   << " ms";
+        if (c.statuses.front() == 405) {
+            EXPECT_NE(std::string::npos, answer.text.find("Allow: GET, HEAD")) << answer.text;
+        }
+    }
+    EXPECT_TRUE(Calls().empty()) << "the board was called";
 }
 
 TEST_F(ExporterTest, HonoursThePrometheusScrapeTimeout)

@@ -53,7 +53,7 @@ Snapshot MixedBoard()
 }
 
 const char kMixedExposition[] =
-    "# HELP qorv_up 1 when the board's firmware answered this scrape, else 0.\n"
+    "# HELP qorv_up 1 when the board was read for this scrape (every firmware call went through), else 0.\n"
     "# TYPE qorv_up gauge\n"
     "qorv_up 1\n"
     "# HELP qorv_temperature_celsius Temperature sensor reading in degrees Celsius.\n"
@@ -122,7 +122,7 @@ TEST(Metrics, BoardReadingInEveryCase)
 
 TEST(Metrics, FirmwareThatDidNotAnswerGivesOnlyTheExportersOwnSeries)
 {
-    EXPECT_EQ("# HELP qorv_up 1 when the board's firmware answered this scrape, else 0.\n"
+    EXPECT_EQ("# HELP qorv_up 1 when the board was read for this scrape (every firmware call went through), else 0.\n"
               "# TYPE qorv_up gauge\n"
               "qorv_up 0\n"
               "# HELP qorv_scrape_duration_seconds Time this scrape took, reading the board included, in seconds.\n"

@@ -8,7 +8,10 @@
 #    is gone;
 #  - uninstall of a running service stops it first;
 #  - `service run` from a console refuses, as do a second install and an
-#    uninstall of nothing.
+#    uninstall of nothing;
+#  - an exception at start-up, and one in the board thread while serving,
+#    each stop the service with its exit code (seen through sc query) and
+#    say why in the service's log; `serve` stops too, with status 1.
 #
 #   service_test.sh QORVCTL_EXE BOARD_PREFIX REPO_ROOT
 set -euo pipefail
@@ -48,6 +51,15 @@ qorvctl() {
 registered() { "$wine_loader" reg query "$key" </dev/null >/dev/null 2>&1 && echo yes || echo no; }
 # The service's state as sc query prints it: STOPPED, RUNNING...
 state() { "$wine_loader" sc query "$service" </dev/null 2>/dev/null | sed -n 's/.*STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
+# Its Win32 and service-specific exit codes, as sc query prints them: "1066 1".
+exit_codes() {
+    "$wine_loader" sc query "$service" </dev/null 2>/dev/null |
+        sed -n 's/.*WIN32_EXIT_CODE *: *\([0-9]*\).*/\1/p; s/.*SERVICE_EXIT_CODE *: *\([0-9]*\).*/\1/p' | paste -sd ' '
+}
+# The service's log, in the prefix's C:\ProgramData; the lines after the first N.
+service_log=$prefix/drive_c/ProgramData/Qorv/$service.log
+log_lines() { if [ -f "$service_log" ]; then wc -l <"$service_log"; else echo 0; fi; }
+log_after() { if [ -f "$service_log" ]; then tail -n +$(($1 + 1)) "$service_log" | tr -d '\r'; fi; }
 wait_state() { # wait_state STATE SECONDS
     for _ in $(seq $(($2 * 5))); do [ "$(state)" = "$1" ] && return 0; sleep 0.2; done
     return 1
@@ -79,6 +91,7 @@ qorvctl service uninstall
 check "exit status of uninstalling nothing" 6 "$rc"
 
 # ---- install, start, scrape, stop, uninstall ----------------------------------------
+logged=$(log_lines)
 qorvctl service install --listen "127.0.0.1:$port"
 installed=yes
 check "exit status of install" 0 "$rc"
@@ -105,6 +118,10 @@ check "what it says" yes "$(grep -q "cannot listen on 127.0.0.1:$port" "$work/er
 "$wine_loader" sc stop "$service" </dev/null >/dev/null 2>&1 || fail "sc stop $service failed"
 wait_state STOPPED 30 || fail "the service did not stop (state $(state))"
 check "state after sc stop" STOPPED "$(state)"
+check "exit codes after sc stop" "0 0" "$(exit_codes)"
+check "the service's log of the run" yes \
+    "$(log_after "$logged" | grep -q "started: serving this machine's board at $metrics_url" &&
+        log_after "$logged" | grep -q ' stopped$' && echo yes || echo no)"
 check "served after the stop" no "$(curl -sf -o /dev/null --max-time 2 "$metrics_url" && echo yes || echo no)"
 
 qorvctl service uninstall
@@ -125,6 +142,52 @@ check "exit status of uninstalling the running service" 0 "$rc"
 installed=
 check "service registered after uninstalling it running" no "$(registered)"
 check "served after uninstalling it running" no "$(curl -sf -o /dev/null --max-time 2 "$metrics_url" && echo yes || echo no)"
+
+# ---- a failure stops the service with its exit code ----------------------------------
+# The hidden option --test-fault throws where a real failure would: during
+# start-up, or in the board thread as it begins the round the first scrape
+# asks for. The service is registered with sc create, because only the
+# service's command line reaches the process the manager starts (Wine's
+# service manager passes it no environment of the test's).
+program="Z:${qorvctl//\//\\}"
+for fault in start board; do
+    case $fault in
+    start) why="unexpected failure: the fault asked for at start-up" ;;
+    board) why="the board thread failed: the fault asked for in round 2" ;;
+    esac
+    logged=$(log_lines)
+    "$wine_loader" sc create "$service" binpath= "\"$program\" service run --listen 127.0.0.1:$port --timeout 2.000 --test-fault $fault" \
+        </dev/null >/dev/null 2>&1 || fail "sc create $service failed"
+    installed=yes
+    # A service that fails while it starts may make sc start fail.
+    "$wine_loader" sc start "$service" </dev/null >/dev/null 2>&1 || true
+    if [ "$fault" = board ]; then
+        wait_state RUNNING 30 || fail "the service did not run (state $(state))"
+        # The scrape that asks for a reading meets the board thread's end
+        # (the service listens once it runs).
+        rm -f "$work/metrics.txt"
+        curl -s -o "$work/metrics.txt" --max-time 10 "$metrics_url" || true
+        check "qorv_up in the scrape that met the failure" 0 "$(sed -n 's/^qorv_up //p' "$work/metrics.txt" 2>/dev/null)"
+    fi
+    wait_state STOPPED 30 || fail "the service with --test-fault $fault did not stop (state $(state))"
+    check "exit codes after a failure ($fault): ERROR_SERVICE_SPECIFIC_ERROR, 1" "1066 1" "$(exit_codes)"
+    check "the log says why ($fault)" yes \
+        "$(log_after "$logged" | grep -qF "stopped with service-specific exit code 1: $why" && echo yes || echo no)"
+    qorvctl service uninstall
+    check "exit status of uninstalling the failed service ($fault)" 0 "$rc"
+    installed=
+done
+
+# `serve` ends the same way when its board thread fails, with status 1.
+"$wine_loader" "$qorvctl" serve --listen "127.0.0.1:$port" --test-fault board </dev/null >"$work/out" 2>"$work/err" &
+serve_pid=$!
+for _ in $(seq 100); do curl -s -o /dev/null --max-time 10 "$metrics_url" && break; sleep 0.2; done
+serve_rc=0
+for _ in $(seq 50); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$serve_pid" 2>/dev/null; then kill "$serve_pid"; echo "FAILED: serve still runs after its board thread failed"; failures=$((failures + 1)); fi
+wait "$serve_pid" || serve_rc=$?
+check "exit status of serve after its board thread failed" 1 "$serve_rc"
+check "what serve says" yes "$(grep -qF "stopped: the board thread failed: the fault asked for in round 2" "$work/err" && echo yes || echo no)"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all checks passed"

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,26 @@ uint64_t Exporter::Rounds() const
 {
     qorv::srw_exclusive hold(lock_);
     return latest_ ? latest_->number : 0;
+}
+
+std::string Exporter::Failure() const
+{
+    qorv::srw_exclusive hold(lock_);
+    if (!failed_) return {};
+    return failure_.empty() ? "the board thread failed" : failure_;
+}
+
+void Exporter::OnFailure(std::function<void()> onFailure)
+{
+    qorv::srw_exclusive hold(lock_);
+    onFailure_ = std::move(onFailure);
+    if (failed_ && onFailure_) onFailure_();
+}
+
+void Exporter::ThrowInRound(uint64_t round)
+{
+    qorv::srw_exclusive hold(lock_);
+    throwInRound_ = round;
 }
 
 std::string Exporter::Scrape(Clock::time_point started, std::chrono::milliseconds deadline)
@@ -77,12 +99,50 @@ std::string Exporter::Scrape(Clock::time_point started, std::chrono::millisecond
     return FormatMetrics(board, failures, seconds);
 }
 
-void Exporter::BoardThread()
+void Exporter::BoardThread() noexcept
+{
+    // Nothing may leave the thread's procedure: the process would end with
+    // nobody told why, and the service manager would not learn that the
+    // service stopped.
+    try {
+        ReadRounds();
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    } catch (...) {
+        Fail("an exception of unknown type");
+    }
+}
+
+void Exporter::Fail(const char* why) noexcept
+{
+    {
+        qorv::srw_exclusive hold(lock_);
+        failed_ = true;
+        try {
+            failure_ = std::string("the board thread failed: ") + why;
+        } catch (...) {
+            // Failure() still says that it failed.
+        }
+        // No round follows: scrapes answer at once, as when stopping.
+        stop_ = true;
+        reading_ = false;
+        if (onFailure_) {
+            try {
+                onFailure_();
+            } catch (...) {
+            }
+        }
+    }
+    WakeAllConditionVariable(&done_);
+}
+
+void Exporter::ReadRounds()
 {
     Session session(std::move(target_));
     std::vector<int> failed;
     for (;;) {
         uint64_t number = 0;
+        bool throwNow = false;
         {
             qorv::srw_exclusive hold(lock_);
             while (!stop_ && wanted_ <= started_) SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
@@ -91,7 +151,9 @@ void Exporter::BoardThread()
             reading_ = true;
             overdue_ = false;
             roundStart_ = Clock::now();
+            throwNow = throwInRound_ != 0 && number >= throwInRound_;
         }
+        if (throwNow) throw std::runtime_error("the fault asked for in round " + std::to_string(number));
 
         auto round = std::make_shared<Round>();
         round->number = number;
@@ -103,9 +165,13 @@ void Exporter::BoardThread()
         } else {
             round->snapshot = ReadSnapshot();
             failed = round->snapshot.failed;
-            round->up = !IsConnectionLoss(round->snapshot.result);
-            // The library needs WmiInit again after a lost connection; the
-            // next round opens it anew.
+            // The board was read only when every call went through. A call
+            // can fail without a lost connection when the firmware itself is
+            // gone (its class vanished): that board is not up.
+            round->up = round->snapshot.result == QORVSDK_OK;
+            // Whatever failed, the next round connects anew, as at start: the
+            // library needs WmiInit again after a lost connection, and a
+            // firmware that went away is then looked for again.
             if (!round->up) session.Close();
         }
 

@@ -6,11 +6,18 @@
 // scrape its deadline once, and later scrapes answer at once with qorv_up 0
 // until the stuck call returns. Scrapes that arrive together share one
 // reading, so no number of scrapes piles up calls on a slow board.
+//
+// A reading counts only when every call of it went through: any failed call
+// makes the round's answer qorv_up 0, and the next round connects anew. If
+// the board thread itself fails (an exception), the exporter is dead: scrapes
+// answer qorv_up 0 at once, and whoever serves it is told, so that it stops
+// instead of serving as if alive.
 
 #include <windows.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +52,19 @@ public:
     // Rounds the board thread has read so far.
     uint64_t Rounds() const;
 
+    // Why the board thread ended by itself; empty while it runs.
+    std::string Failure() const;
+    // `onFailure` runs once the board thread has failed, on that thread, or
+    // at once when it has already, with the exporter's lock held: it must
+    // neither wait for anything nor call the exporter. An empty function
+    // cancels it: whoever set it cancels it before it goes away.
+    void OnFailure(std::function<void()> onFailure);
+
+    // For the tests of what follows a failure: the board thread throws as it
+    // begins round `round` (round 1 reads the board at start, round 2 is the
+    // first a scrape asks for).
+    void ThrowInRound(uint64_t round);
+
 private:
     struct Round {
         uint64_t number = 0;
@@ -52,7 +72,9 @@ private:
         Snapshot snapshot;
     };
 
-    void BoardThread();
+    void BoardThread() noexcept;
+    void ReadRounds();
+    void Fail(const char* why) noexcept;
     void Count(int result);  // with lock_ held
 
     const std::chrono::milliseconds deadline_;
@@ -74,6 +96,10 @@ private:
     Clock::time_point roundStart_;
     std::shared_ptr<const Round> latest_;
     FailureCounts failures_;
+    bool failed_ = false;  // the board thread ended by an exception
+    std::string failure_;  // why
+    std::function<void()> onFailure_;
+    uint64_t throwInRound_ = 0;  // tests only; 0: never
 
     std::thread thread_;  // last: starts once everything above exists
 };

@@ -23,7 +23,8 @@ struct Family {
     const char* help;
 };
 
-constexpr Family kUp = {"qorv_up", "gauge", "1 when the board's firmware answered this scrape, else 0."};
+constexpr Family kUp = {"qorv_up", "gauge",
+                        "1 when the board was read for this scrape (every firmware call went through), else 0."};
 constexpr Family kTemperature = {"qorv_temperature_celsius", "gauge",
                                  "Temperature sensor reading in degrees Celsius."};
 constexpr Family kTemperatureHigh = {"qorv_temperature_high_limit_celsius", "gauge",

@@ -53,6 +53,22 @@ void Refuse(const httplib::Request& request, httplib::Response& response)
     }
 }
 
+// A request that gives neither a length nor chunks carries no body, but the
+// server library reads the body of such a POST, PUT or PATCH until the client
+// closes or the read times out, and then answers 400. These requests (and
+// DELETE, alike) are refused before that, at once. A request that announces a
+// body is refused once the body is read, so that its bytes are not taken for
+// the next request on the connection.
+httplib::Server::HandlerResponse RefuseWithoutBody(const httplib::Request& request, httplib::Response& response)
+{
+    const std::string& method = request.method;
+    const bool refused = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+    if (!refused || request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
+        return httplib::Server::HandlerResponse::Unhandled;
+    Refuse(request, response);
+    return httplib::Server::HandlerResponse::Handled;
+}
+
 bool ParseIpv4(const std::string& text)
 {
     int parts = 0;
@@ -170,14 +186,26 @@ MetricsServer::MetricsServer(Exporter& exporter) : impl_(std::make_unique<Impl>(
     s.Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(kHomePage, "text/html; charset=utf-8");
     });
+    s.set_pre_routing_handler(RefuseWithoutBody);
     s.Post(".*", Refuse);
     s.Put(".*", Refuse);
     s.Patch(".*", Refuse);
     s.Delete(".*", Refuse);
     s.Options(".*", Refuse);
+
+    // An exporter whose board thread has died has nothing left to serve:
+    // listening ends, so whoever runs the server learns of it.
+    impl_->exporter.OnFailure([impl = impl_.get()] {
+        impl->stopping = true;
+        impl->EndListening();
+    });
 }
 
-MetricsServer::~MetricsServer() { Stop(); }
+MetricsServer::~MetricsServer()
+{
+    impl_->exporter.OnFailure({});
+    Stop();
+}
 
 bool MetricsServer::Bind(const ListenAddress& address, std::string& why)
 {

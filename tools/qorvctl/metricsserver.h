@@ -38,7 +38,8 @@ public:
     // The port bound.
     int Port() const noexcept { return port_; }
 
-    // Serves on the calling thread until Stop(). False when listening ended
+    // Serves on the calling thread until Stop(), or until the exporter's
+    // board thread fails (see Exporter::Failure). False when listening ended
     // for another reason.
     bool Run();
     // Ends Run() from any thread; a scrape being answered finishes first.

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "credentials.h"
@@ -26,6 +28,7 @@ struct ServeOptions {
     std::string listen = kDefaultListen;
     double timeout = kDefaultTimeoutSeconds;
     TargetOptions target;
+    TestFault testFault = TestFault::None;
 };
 
 CLI::Validator ListenText()
@@ -49,6 +52,13 @@ void AddExporterOptions(CLI::App& command, ServeOptions& o)
         ->type_name("SECONDS")
         ->check(CLI::Range(0.1, 60.0))
         ->capture_default_str();
+}
+
+// For the tests of what follows a failure only; left out of the help.
+void AddTestFaultOption(CLI::App& command, ServeOptions& o)
+{
+    const std::map<std::string, TestFault> faults = {{"start", TestFault::Start}, {"board", TestFault::BoardThread}};
+    command.add_option("--test-fault", o.testFault)->transform(CLI::CheckedTransformer(faults))->group("");
 }
 
 ListenAddress ListenOf(const ServeOptions& o)
@@ -114,7 +124,9 @@ int RunServe(const ServeOptions& o)
     const std::wstring board = target.Remote() ? L"the board of " + target.host : L"this machine's board";
     const ListenAddress listen = ListenOf(o);
 
+    if (o.testFault == TestFault::Start) throw std::runtime_error("the fault asked for at start-up");
     Exporter exporter(std::move(target), TimeoutOf(o));
+    if (o.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
     MetricsServer server(exporter);
     std::string reason;
     if (!server.Bind(listen, reason)) {
@@ -124,7 +136,15 @@ int RunServe(const ServeOptions& o)
     WriteOut(ToUtf8(L"qorvctl serve: " + board + L" at http://") + listen.Text() +
              "/metrics (Ctrl+C ends)\n");
     StopOnConsoleControl stopOnCtrlC(server);
-    if (!server.Run()) {
+    const bool listened = server.Run();
+    // A dead board thread ends serving: Prometheus then sees the exporter
+    // down rather than a board forever answering qorv_up 0.
+    const std::string failure = exporter.Failure();
+    if (!failure.empty()) {
+        WriteErr("qorvctl serve: stopped: " + failure + "\n");
+        return ExitStatus::Internal;
+    }
+    if (!listened) {
         WriteErr("qorvctl serve: listening on " + listen.Text() + " failed\n");
         return ExitStatus::ServeFailed;
     }
@@ -143,6 +163,7 @@ void AddServeCommands(CLI::App& app, int& status)
                      "read-only, nothing a request sends reaches the board");
         AddExporterOptions(*serve, *o);
         AddTargetOptions(*serve, o->target);
+        AddTestFaultOption(*serve, *o);
         serve->callback([o, out] { *out = RunServe(*o); });
     }
     {
@@ -163,7 +184,10 @@ void AddServeCommands(CLI::App& app, int& status)
         auto runOptions = std::make_shared<ServeOptions>();
         CLI::App* run = service->add_subcommand("run", "the service's own entry; the service control manager starts it");
         AddExporterOptions(*run, *runOptions);
-        run->callback([runOptions, out] { *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions)); });
+        AddTestFaultOption(*run, *runOptions);
+        run->callback([runOptions, out] {
+            *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions), runOptions->testFault);
+        });
     }
 }
 

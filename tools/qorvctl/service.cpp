@@ -1,9 +1,13 @@
 #include "service.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,7 @@ std::wstring SecondsText(std::chrono::milliseconds timeout)
 struct RunningService {
     ListenAddress listen;
     std::chrono::milliseconds timeout{};
+    TestFault testFault = TestFault::None;
     SERVICE_STATUS_HANDLE handle = nullptr;
     std::mutex lock;
     MetricsServer* server = nullptr;  // while it serves
@@ -76,6 +81,40 @@ struct RunningService {
 };
 
 RunningService g_service;
+
+// A service has no terminal: what it says on stderr reaches only whoever
+// started it by hand, so it also keeps a log where an operator who finds it
+// stopped reads why. Nothing here may fail the service.
+std::wstring ServiceLogPath()
+{
+    wchar_t* folder = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder)) && folder)
+        path = std::wstring(folder) + L"\\Qorv";
+    CoTaskMemFree(folder);
+    if (path.empty()) return path;
+    CreateDirectoryW(path.c_str(), nullptr);  // there already, or made now
+    return path + L"\\" + kServiceName + L".log";
+}
+
+void Say(const std::string& line, bool onStderr) noexcept
+{
+    try {
+        if (onStderr) WriteErr("qorvctl service run: " + line + "\n");
+        const std::wstring path = ServiceLogPath();
+        if (path.empty()) return;
+        qorv::unique_file log(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!log) return;
+        const std::string text = StampNow() + " " + line + "\r\n";
+        DWORD written = 0;
+        WriteFile(log.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } catch (...) {
+        // Out of memory: the service's status still tells the manager.
+    }
+}
+void Log(const std::string& line) noexcept { Say(line, false); }
+void LogAndTell(const std::string& line) noexcept { Say(line, true); }
 
 void ReportStatus(DWORD state, DWORD waitHintMs = 0, int failure = ExitStatus::Ok)
 {
@@ -93,6 +132,8 @@ void ReportStatus(DWORD state, DWORD waitHintMs = 0, int failure = ExitStatus::O
     SetServiceStatus(g_service.handle, &status);
 }
 
+DWORD StopWaitHint() { return static_cast<DWORD>(g_service.timeout.count()) + 5000; }
+
 DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*)
 {
     switch (control) {
@@ -101,7 +142,7 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*)
         std::lock_guard<std::mutex> lock(g_service.lock);
         g_service.stopAsked = true;
         // A scrape in progress and the board's call in progress end first.
-        ReportStatus(SERVICE_STOP_PENDING, static_cast<DWORD>(g_service.timeout.count()) + 5000);
+        ReportStatus(SERVICE_STOP_PENDING, StopWaitHint());
         if (g_service.server) g_service.server->Stop();
         return NO_ERROR;
     }
@@ -112,35 +153,97 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*)
     }
 }
 
+// The server the stop control ends, for as long as it exists: on every way
+// out, an exception's included.
+class StopControlReaches {
+public:
+    explicit StopControlReaches(MetricsServer& server)
+    {
+        std::lock_guard<std::mutex> lock(g_service.lock);
+        g_service.server = &server;
+        if (g_service.stopAsked) server.Stop();
+        else ReportStatus(SERVICE_RUNNING);
+    }
+    ~StopControlReaches()
+    {
+        std::lock_guard<std::mutex> lock(g_service.lock);
+        g_service.server = nullptr;
+    }
+    StopControlReaches(const StopControlReaches&) = delete;
+    StopControlReaches& operator=(const StopControlReaches&) = delete;
+};
+
+// Serves until the stop control, or until serving fails. Answers the exit
+// status and, when it is not 0, why.
+int Serve(std::string& why)
+{
+    if (g_service.testFault == TestFault::Start) throw std::runtime_error("the fault asked for at start-up");
+    Exporter exporter(Target{}, g_service.timeout);
+    if (g_service.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
+    MetricsServer server(exporter);
+    if (!server.Bind(g_service.listen, why)) return ExitStatus::ServeFailed;
+    const std::string url = "http://" + g_service.listen.Text() + "/metrics";
+    Log("started: serving this machine's board at " + url);
+    bool listened = false;
+    {
+        StopControlReaches stoppable(server);
+        listened = server.Run();
+    }
+    // The exporter's board thread ends as this returns, after the call in
+    // progress.
+    ReportStatus(SERVICE_STOP_PENDING, StopWaitHint());
+    why = exporter.Failure();
+    if (!why.empty()) return ExitStatus::Internal;
+    if (!listened) {
+        why = "listening on " + g_service.listen.Text() + " failed";
+        return ExitStatus::ServeFailed;
+    }
+    return ExitStatus::Ok;
+}
+
+void Unexpected(std::string& why, const char* what) noexcept
+{
+    try {
+        why = std::string("unexpected failure: ") + what;
+    } catch (...) {
+    }
+}
+
+void LogStop(int failure, const char* why) noexcept
+{
+    try {
+        if (failure == ExitStatus::Ok) Log("stopped");
+        else LogAndTell("stopped with service-specific exit code " + std::to_string(failure) + ": " + std::string(why));
+    } catch (...) {
+    }
+}
+
+// The service's thread, run by the service control manager's dispatcher.
+// Nothing leaves it: whatever ends the service, the manager learns that it
+// stopped, and with what exit code.
 void WINAPI ServiceMain(DWORD, wchar_t**)
 {
     g_service.handle = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
     if (!g_service.handle) {
+        // Without the handle no status reaches the manager.
         g_service.exitStatus = ExitStatus::ServeFailed;
+        LogStop(ExitStatus::ServeFailed, "cannot register with the service control manager");
         return;
     }
     ReportStatus(SERVICE_START_PENDING, 10000);
-    int failure = ExitStatus::Ok;
-    {
-        Exporter exporter(Target{}, g_service.timeout);
-        MetricsServer server(exporter);
-        std::string why;
-        if (!server.Bind(g_service.listen, why)) {
-            failure = ExitStatus::ServeFailed;
-        } else {
-            {
-                std::lock_guard<std::mutex> lock(g_service.lock);
-                g_service.server = &server;
-                if (g_service.stopAsked) server.Stop();
-                else ReportStatus(SERVICE_RUNNING);
-            }
-            if (!server.Run()) failure = ExitStatus::ServeFailed;
-            std::lock_guard<std::mutex> lock(g_service.lock);
-            g_service.server = nullptr;
-        }
-        ReportStatus(SERVICE_STOP_PENDING, static_cast<DWORD>(g_service.timeout.count()) + 5000);
-    }  // the exporter's board thread ends here
+    int failure = ExitStatus::Internal;
+    std::string why;
+    try {
+        failure = Serve(why);
+    } catch (const std::exception& e) {
+        failure = ExitStatus::Internal;
+        Unexpected(why, e.what());
+    } catch (...) {
+        failure = ExitStatus::Internal;
+        Unexpected(why, "an exception of unknown type");
+    }
     g_service.exitStatus = failure;
+    LogStop(failure, why.c_str());
     ReportStatus(SERVICE_STOPPED, 0, failure);
 }
 
@@ -214,10 +317,11 @@ int UninstallService()
     return ExitStatus::Ok;
 }
 
-int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout)
+int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault)
 {
     g_service.listen = listen;
     g_service.timeout = timeout;
+    g_service.testFault = testFault;
     wchar_t name[64];
     wcscpy_s(name, kServiceName);
     const SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};

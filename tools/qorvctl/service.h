@@ -26,8 +26,21 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
 // Stops the service if it runs, then removes it. Answers the exit status.
 int UninstallService();
 
+// Faults that only tests ask for, through the hidden option --test-fault of
+// `serve` and `service run`: an exception thrown during start-up, or by the
+// board thread in the first round a scrape asks for, to show that either
+// stops the exporter with exit status 1 and says why.
+enum class TestFault { None, Start, BoardThread };
+
 // The service's own entry, for the service control manager: serves until the
 // manager stops the service. Started any other way it says so and fails.
-int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout);
+//
+// A service that stops by itself reports SERVICE_STOPPED with the Win32 exit
+// code ERROR_SERVICE_SPECIFIC_ERROR and qorvctl's exit status as its
+// service-specific code: 6 when the address cannot be listened on, 1 after
+// an unexpected failure (an exception, or the board thread's end). It says
+// why on stderr and in its log, %ProgramData%\Qorv\QorvExporter.log, where
+// it also notes each start and stop.
+int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault);
 
 } // namespace qorvctl
