@@ -357,9 +357,7 @@ local_login() {
 }
 
 # log_entries SECTION: for each line of [SECTION] in the reading logs, oldest
-# file first, "<readings text without blanks>|<second of the day of its stamp>".
-# Blanks go because the profile writer writes an earlier line's key back
-# without the blank before its first "=".
+# file first, "<readings text>|<second of the day of its stamp>".
 log_entries() {
     local file
     find "$run" -maxdepth 1 -name 'Log_*.log' -printf '%T@ %p\n' | sort -n | cut -d' ' -f2- |
@@ -368,7 +366,7 @@ log_entries() {
                 /^\[/ { inside = ($0 == section); next }
                 inside {
                     i = length($0); while (i > 0 && substr($0, i, 1) != "=") i--
-                    key = substr($0, 1, i - 1); gsub(/ /, "", key)
+                    key = substr($0, 1, i - 1)
                     split(substr($0, i + 1), t, /[: ]/)
                     print key "|" (t[1] * 3600 + t[2] * 60 + t[3])
                 }'
@@ -406,9 +404,10 @@ run_local() {
     # A local save leaves the stored remote record alone.
     [ -z "$(ini_value "$run/Set.ini" SETUP ConnectInfo1)" ] || fail "a local save wrote ConnectInfo1"
 
-    # Three rounds of the page's real 5-second poll, three lines. The profile
-    # writer's copy of a file last written more than 2 s before once turned
-    # them into one line, rewritten every round.
+    # Three rounds of the page's real 5-second poll, three lines. Wine's
+    # profile writer, through which the logs once went, worked on a copy of a
+    # file last written more than 2 s before and turned them into one line,
+    # rewritten every round.
     local rounds=3
     rounds_logged() {
         local lines

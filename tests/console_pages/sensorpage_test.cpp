@@ -295,9 +295,9 @@ TEST_F(SensorPageTest, EveryPollAddsALogLineWithRawValuesAndMarks)
     const auto lines = Lines(LogFile());
     ASSERT_EQ(3u, lines.size()) << ReadAll(LogFile());
     EXPECT_EQ("[TEMP]", lines[0]);
-    // Raw values, "**" after the sensor out of its limits. The platform's
-    // writer rewrites earlier lines without the blank before their first "=".
-    EXPECT_EQ("CPU=> 45 SYS => 200 HOT => 95 **=10:00:00 Mon,Dec 14,2026", lines[1]);
+    // Raw values, "**" after the sensor out of its limits; earlier lines stay
+    // as they were written.
+    EXPECT_EQ("CPU => 45 SYS => 200 HOT => 95 **=10:00:00 Mon,Dec 14,2026", lines[1]);
     EXPECT_EQ("CPU => 45 SYS => 200 HOT => 95 **=10:01:00 Mon,Dec 14,2026", lines[2]);
 
     // Recording off: nothing more is written.
