@@ -80,6 +80,9 @@ start_xvfb() {
     xvfb_pid=
     for n in $(seq "$1" "$2"); do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
+        # A server of another /tmp (a CI run in a root of its own, on the same
+        # network) shows only by its abstract socket, which clients try first.
+        if grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null; then continue; fi
         Xvfb ":$n" -screen 0 "$3" -nolisten tcp -br >/dev/null 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
