@@ -27,3 +27,15 @@ function(qorv_add_test name)
         DISCOVERY_TIMEOUT 300
         PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}" ${board_env} ${T_PROPERTIES})
 endfunction()
+
+# qorv_add_board_prefix(<test name> <fixture> <prefix dir> <label>)
+# A Wine prefix of a group of tests' own where boardsim.dll serves the WMI
+# locator (tests/support/board_prefix.sh): <test name>_start sets up the
+# fixture, keeping the prefix's wineserver, and <test name>_stop ends it.
+function(qorv_add_board_prefix test fixture prefix label)
+    set(script ${CMAKE_SOURCE_DIR}/tests/support/board_prefix.sh)
+    add_test(NAME ${test}_start COMMAND bash ${script} start ${prefix} $<TARGET_FILE:boardsim> ${CMAKE_SOURCE_DIR})
+    add_test(NAME ${test}_stop COMMAND bash ${script} stop ${prefix})
+    set_tests_properties(${test}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 600 LABELS ${label})
+    set_tests_properties(${test}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} LABELS ${label})
+endfunction()

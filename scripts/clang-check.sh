@@ -34,7 +34,7 @@ if [ -f "$clang_dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_TOOLCHAIN_FILE:.*/too
 fi
 
 # The product's folders, where a warning is an error (cmake/Warnings.cmake).
-product='(common|wmiaccess|sdk|driverlib|console|tools/boardprobe|tools/qorvctl)'
+product='(common|rules|wmiaccess|sdk|driverlib|console|tools/boardprobe|tools/qorvctl)'
 
 start=$SECONDS
 log "configuring and building with clang in $clang_dir"

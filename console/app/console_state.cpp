@@ -59,18 +59,19 @@ void ReportDataFolder() noexcept
 
 void LoadSharedImages()
 {
+    using skin::ImageId;
     ConsoleState& s = Console();
-    s.background = skin::LoadPng(129);
-    s.closeNormal = skin::LoadPng(135);
-    s.closeHover = skin::LoadPng(136);
-    s.minimizeNormal = skin::LoadPng(137);
-    s.minimizeHover = skin::LoadPng(138);
-    s.rowBar = skin::LoadPng(160);
-    s.checkUnchecked = skin::LoadPng(162);
-    s.checkChecked = skin::LoadPng(163);
-    s.editBackground = skin::LoadPng(165);
-    s.checkCheckedHover = skin::LoadPng(190);
-    s.checkUncheckedHover = skin::LoadPng(191);
+    s.background = skin::LoadPng(ImageId::MainBackground);
+    s.closeNormal = skin::LoadPng(ImageId::Close);
+    s.closeHover = skin::LoadPng(ImageId::CloseHover);
+    s.minimizeNormal = skin::LoadPng(ImageId::Minimize);
+    s.minimizeHover = skin::LoadPng(ImageId::MinimizeHover);
+    s.rowBar = skin::LoadPng(ImageId::RowBar);
+    s.checkUnchecked = skin::LoadPng(ImageId::CheckUnchecked);
+    s.checkChecked = skin::LoadPng(ImageId::CheckChecked);
+    s.editBackground = skin::LoadPng(ImageId::EditBackground);
+    s.checkCheckedHover = skin::LoadPng(ImageId::CheckCheckedHover);
+    s.checkUncheckedHover = skin::LoadPng(ImageId::CheckUncheckedHover);
 }
 
 void ReleaseSharedImages() noexcept

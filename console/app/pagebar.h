@@ -6,7 +6,30 @@
 #include <array>
 #include <cstdint>
 
-constexpr int kPageCount = 10;
+#include "res/skin/imageids.h"
+
+// The pages by index: the order of the page table and of the main window's
+// pages, and bit i of the offered mask. The sensor pages also use their index
+// as the firmware object type they list.
+enum PageIndex : int {
+    kPageTemp,
+    kPageFan,
+    kPageVoltage,
+    kPageWdt,
+    kPageDio,
+    kPageSmartFan,
+    kPageEvent,
+    kPageSetup,
+    kPagePower,
+    kPageCpu,
+    kPageCount
+};
+
+// The bar's buttons, in main-window coordinates.
+constexpr int kBarRightEdge = 540;
+constexpr int kBarButtonWidth = 49;
+constexpr int kBarTop = 49, kBarBottom = 86;
+constexpr int kBarCaptionOffsetY = 22; // the caption's top, below the button's
 
 struct PageBarSlot {
     bool present;
@@ -14,7 +37,7 @@ struct PageBarSlot {
 };
 
 // Buttons are laid out from page 9 down to page 0, right to left, from a
-// running edge that starts at 540. Odd pages keep one more pixel of gap.
+// running edge that starts at kBarRightEdge. Odd pages keep one more pixel of gap.
 std::array<PageBarSlot, kPageCount> LayoutPageBar(uint32_t offeredMask) noexcept;
 
 // Index of the lowest offered page, or -1.
@@ -24,14 +47,11 @@ struct PageEntry {
     const wchar_t* caption;
     UINT commandId;
     const wchar_t* title;
-    UINT normalImage;
-    UINT hoverImage;
+    skin::ImageId normalImage;
+    skin::ImageId hoverImage; // also the selected page's
 };
 // Caption, command id, title and image pair of each page, by page index.
 extern const PageEntry kPageTable[kPageCount];
 
 // Page index of a page-bar command id, or -1.
 int PageIndexOfCommand(UINT commandId) noexcept;
-
-// Resource number of button image slot j (0 to 19): slots 2i and 2i+1 belong to page i.
-UINT ButtonImageResource(int slot) noexcept;

@@ -30,27 +30,37 @@ public:
 
 constexpr Gdiplus::ARGB kVersionColour = 0xFF1288A1;
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
+
+// The window's layout, on its surface.
 constexpr int kPageWidth = 543;
 constexpr int kPageHeight = 359;
+constexpr int kMinimizeX = 480, kCloseX = 510, kWindowButtonY = 5;
+constexpr float kServerTextX = 24.0f, kStatusTextX = 140.0f, kTopTextY = 4.0f, kTopTextPx = 17.0f;
+// The version: large before login, smaller after it; its top is measured from
+// the bottom of the background.
+constexpr float kLoginVersionX = 320.0f, kLoginVersionPx = 19.0f;
+constexpr int kLoginVersionFromBottom = 58;
+constexpr float kVersionX = 190.0f, kVersionPx = 16.0f;
+constexpr int kVersionFromBottom = 41;
 // The reconnect worker asks the window's thread to stop timer 103.
 constexpr UINT kStopReconnectTimer = WM_APP + 2;
 
 } // namespace
 
-CVellQorvDlg::CVellQorvDlg(bool withLoginPanel) : ui::CDialog(kTemplate), withLoginPanel_(withLoginPanel)
+CVellQorvDlg::CVellQorvDlg(bool withLoginPanel) : ui::CDialog(IDD_VELLQORV_DIALOG), withLoginPanel_(withLoginPanel)
 {
     Console().closing = 0;
     // The order of creation fixes the names of each page's events.
-    pages_[3] = MakePage<CWdtPage>();
-    pages_[0] = MakePage<CTempPage>();
-    pages_[1] = MakePage<CFanPage>();
-    pages_[2] = MakePage<CVoltagePage>();
-    pages_[8] = MakePage<CPowerPage>();
-    pages_[4] = MakePage<CDioPage>();
-    pages_[5] = MakePage<CSmartFanPage>();
-    pages_[7] = MakePage<CBeepPage>();
-    pages_[6] = MakePage<CLogPage>();
-    pages_[9] = MakePage<CCpuPage>();
+    pages_[kPageWdt] = MakePage<CWdtPage>();
+    pages_[kPageTemp] = MakePage<CTempPage>();
+    pages_[kPageFan] = MakePage<CFanPage>();
+    pages_[kPageVoltage] = MakePage<CVoltagePage>();
+    pages_[kPagePower] = MakePage<CPowerPage>();
+    pages_[kPageDio] = MakePage<CDioPage>();
+    pages_[kPageSmartFan] = MakePage<CSmartFanPage>();
+    pages_[kPageSetup] = MakePage<CBeepPage>();
+    pages_[kPageEvent] = MakePage<CLogPage>();
+    pages_[kPageCpu] = MakePage<CCpuPage>();
 }
 
 CVellQorvDlg::~CVellQorvDlg() noexcept
@@ -90,7 +100,10 @@ BOOL CVellQorvDlg::OnInitDialog()
         updateLayeredWindow_ = reinterpret_cast<ui::LayeredSurface::UpdateLayeredWindowFn>(
             reinterpret_cast<void*>(::GetProcAddress(user32_.get(), "UpdateLayeredWindow")));
 
-    for (int slot = 0; slot < 2 * kPageCount; ++slot) buttonImages_[slot] = skin::LoadPng(ButtonImageResource(slot));
+    for (int i = 0; i < kPageCount; ++i) {
+        buttonImages_[2 * i] = skin::LoadPng(kPageTable[i].normalImage);
+        buttonImages_[2 * i + 1] = skin::LoadPng(kPageTable[i].hoverImage);
+    }
 
     Gdiplus::Image* background = Console().background.get();
     const int width = skin::Width(background);
@@ -201,16 +214,16 @@ void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
         skin::SurfaceScope current(&g);
         ui::RepaintVisibleChildren(GetHwnd());
     }
-    skin::DrawTextAt(g, serverText_, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
+    skin::DrawTextAt(g, serverText_, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kServerTextX, kTopTextY);
     wchar_t status[kTextUnits];
     Console().StatusText.CopyTo(status);
-    skin::DrawTextAt(g, status, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
+    skin::DrawTextAt(g, status, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kStatusTextX, kTopTextY);
     if (offered_ == 0)
-        skin::DrawTextAt(g, kVersion, L"Arial", 19.0f, Gdiplus::FontStyleBoldItalic, kVersionColour, 320.0f,
-                         static_cast<float>(height - 58));
+        skin::DrawTextAt(g, kVersion, L"Arial", kLoginVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
+                         kLoginVersionX, static_cast<float>(height - kLoginVersionFromBottom));
     else
-        skin::DrawTextAt(g, versionText_, L"Arial", 16.0f, Gdiplus::FontStyleBoldItalic, kVersionColour, 190.0f,
-                         static_cast<float>(height - 41));
+        skin::DrawTextAt(g, versionText_, L"Arial", kVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
+                         kVersionX, static_cast<float>(height - kVersionFromBottom));
 }
 
 int CVellQorvDlg::VisiblePage() const noexcept
@@ -293,7 +306,8 @@ void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
         button->normalImage = buttonImages_[2 * i].get();
         button->hoverImage = buttonImages_[2 * i + 1].get();
         const RECT& r = bar[i].rect;
-        button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId, 0, r.top + 22, 0);
+        const int captionY = r.top + kBarCaptionOffsetY;
+        button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId, 0, captionY, 0);
         pageButtons_[i] = std::move(button);
 
         pages_[i]->SetTitle(kPageTable[i].title);
@@ -302,8 +316,10 @@ void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
                            kPageHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     }
 
-    minimize_.SetRect(RECT{480, 5, 480 + skin::Width(minimize_.normalImage), 5 + skin::Height(minimize_.normalImage)});
-    close_.SetRect(RECT{510, 5, 510 + skin::Width(close_.normalImage), 5 + skin::Height(close_.normalImage)});
+    minimize_.SetRect(RECT{kMinimizeX, kWindowButtonY, kMinimizeX + skin::Width(minimize_.normalImage),
+                           kWindowButtonY + skin::Height(minimize_.normalImage)});
+    close_.SetRect(RECT{kCloseX, kWindowButtonY, kCloseX + skin::Width(close_.normalImage),
+                        kWindowButtonY + skin::Height(close_.normalImage)});
 
     for (auto& button : pageButtons_)
         if (button) ::ShowWindow(button->GetHwnd(), SW_SHOW);

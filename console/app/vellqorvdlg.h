@@ -23,7 +23,6 @@ class CLogin;
 
 class CVellQorvDlg : public ui::CDialog {
 public:
-    static constexpr UINT kTemplate = 102;
     static constexpr UINT_PTR kReconnectTimer = 103;
     static constexpr UINT kMinimizeId = 1002;
     static constexpr UINT kCloseId = 1003;

@@ -1,9 +1,11 @@
 #include "login/login.h"
 
 #include <qorv/com.h>
+#include <qorv/wipe.h>
 
 #include "app/console_state.h"
-#include "login/failuretext.h"
+#include "res/resource.h"
+#include "rules/failuretext.h"
 #include "settings/storedrecord.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
@@ -23,20 +25,14 @@ RECT AtImage(int x, int y, Gdiplus::Image* image)
     return RECT{x, y, x + skin::Width(image), y + skin::Height(image)};
 }
 
-void Wipe(std::wstring& text) noexcept
-{
-    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
 } // namespace
 
 CLogin::Credentials::~Credentials() noexcept
 {
-    Wipe(password);
+    qorv::wipe(password);
 }
 
-CLogin::CLogin() : ui::CDialog(kTemplate)
+CLogin::CLogin() : ui::CDialog(IDD_LOGIN)
 {
     completion_.reset(::CreateEventW(nullptr, FALSE, FALSE, L"TimerExit"));
 }
@@ -55,16 +51,17 @@ const wchar_t* CLogin::FailureMessage(uint8_t code) noexcept
 BOOL CLogin::OnInitDialog()
 {
     HWND hwnd = GetHwnd();
-    background_ = skin::LoadPng(130);
-    localNormal_ = skin::LoadPng(131);
-    remoteNormal_ = skin::LoadPng(132);
-    localHover_ = skin::LoadPng(133);
-    remoteHover_ = skin::LoadPng(134);
-    form_ = skin::LoadPng(139);
-    buttonNormal_ = skin::LoadPng(140);
-    buttonHover_ = skin::LoadPng(141);
-    backNormal_ = skin::LoadPng(197);
-    backHover_ = skin::LoadPng(198);
+    using skin::ImageId;
+    background_ = skin::LoadPng(ImageId::LoginBackground);
+    localNormal_ = skin::LoadPng(ImageId::LocalLogin);
+    remoteNormal_ = skin::LoadPng(ImageId::RemoteLogin);
+    localHover_ = skin::LoadPng(ImageId::LocalLoginHover);
+    remoteHover_ = skin::LoadPng(ImageId::RemoteLoginHover);
+    form_ = skin::LoadPng(ImageId::RemoteForm);
+    buttonNormal_ = skin::LoadPng(ImageId::FormButton);
+    buttonHover_ = skin::LoadPng(ImageId::FormButtonHover);
+    backNormal_ = skin::LoadPng(ImageId::BackButton);
+    backHover_ = skin::LoadPng(ImageId::BackButtonHover);
     tooltip_.Create(hwnd);
 
     ConsoleState& console = Console();
@@ -316,12 +313,12 @@ void CLogin::PressLogin()
     // The worker connects with copies: the fields stay editable meanwhile.
     pending_.host = ip_.GetText();
     pending_.user = user_.GetText();
-    Wipe(pending_.password);
+    qorv::wipe(pending_.password);
     pending_.password = password_.GetText();
     pending_.remember = remember_.GetCheck();
     if (!worker_.Start([this] { ConnectWorker(); })) {
         busy_ = 0;
-        Wipe(pending_.password);
+        qorv::wipe(pending_.password);
         login_.SetCaption(L"Login");
         Repaint();
     }
@@ -333,7 +330,7 @@ void CLogin::ConnectWorker() noexcept
     HWND panel = GetHwnd();
     SetConsoleText(console.storedHost, pending_.host.c_str());
     const uint8_t result = Wmi().Connect(pending_.host.c_str(), pending_.user.c_str(), pending_.password.c_str());
-    Wipe(pending_.password);
+    qorv::wipe(pending_.password);
 
     // Signal before clearing busy: a close that sees busy clear may close the event.
     if (console.closing) {
@@ -380,5 +377,5 @@ void CLogin::StartupLoginStep()
     user_.SetText(split.user.c_str());
     std::wstring password = settings::ReadConnectInfo2(path);
     password_.SetText(password.c_str());
-    Wipe(password);
+    qorv::wipe(password);
 }

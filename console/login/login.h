@@ -21,7 +21,6 @@
 
 class CLogin : public ui::CDialog {
 public:
-    static constexpr UINT kTemplate = 103;
     static constexpr UINT kLocalId = 1000;
     static constexpr UINT kRemoteId = 1001;
     static constexpr UINT kMinimizeId = 1002;
@@ -100,16 +99,16 @@ private:
     CMyButton login_;
     ui::CToolTip tooltip_;
 
-    skin::Image background_;  // 130
-    skin::Image localNormal_; // 131
-    skin::Image remoteNormal_;// 132
-    skin::Image localHover_;  // 133
-    skin::Image remoteHover_; // 134
-    skin::Image form_;        // 139
-    skin::Image buttonNormal_;// 140
-    skin::Image buttonHover_; // 141
-    skin::Image backNormal_;  // 197
-    skin::Image backHover_;   // 198
+    skin::Image background_;
+    skin::Image localNormal_;
+    skin::Image remoteNormal_;
+    skin::Image localHover_;
+    skin::Image remoteHover_;
+    skin::Image form_;
+    skin::Image buttonNormal_; // Clear and Login
+    skin::Image buttonHover_;
+    skin::Image backNormal_;
+    skin::Image backHover_;
 
     std::atomic<int32_t> busy_{0};
     int autoLogin_ = 0;

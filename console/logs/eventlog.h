@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "logs/readings.h"
+#include "rules/readings.h"
 
 namespace eventlog {
 

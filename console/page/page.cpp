@@ -5,6 +5,7 @@
 #include <qorv/com.h>
 #include <qorv/event_lock.h>
 
+#include "res/resource.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
@@ -35,7 +36,7 @@ HANDLE CreateNumberedEvent(int& number)
 
 } // namespace
 
-Cpage::Cpage() : ui::CDialog(kTemplate)
+Cpage::Cpage() : ui::CDialog(IDD_PAGE)
 {
     stopEvent_.reset(CreateNumberedEvent(stopNumber_));
     workEvent_.reset(CreateNumberedEvent(workNumber_));
@@ -80,8 +81,8 @@ void Cpage::PaintPage()
 {
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
-    skin::DrawImage(*g, ImageAt(0), 42, 115);
-    skin::DrawTextAt(*g, title_, L"Arial", 25.0f, Gdiplus::FontStyleBold, 0xFF009FB9, 87.0f, 115.0f);
+    skin::DrawImage(*g, ImageAt(kIconSlot), kIconX, kIconY);
+    skin::DrawTextAt(*g, title_, L"Arial", kTitlePx, Gdiplus::FontStyleBold, 0xFF009FB9, kTitleX, kTitleY);
 }
 
 void Cpage::PaintChildren()

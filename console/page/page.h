@@ -1,5 +1,5 @@
 #pragma once
-// The page base. Every page of the console is a child dialog (template 111)
+// The page base. Every page of the console is a child dialog (IDD_PAGE)
 // in the main window's page area, drawn into the main window's surface, with
 // the firmware records, two events driving an optional worker, the shared
 // firmware lock, a tooltip, and the operations the main window calls.
@@ -18,16 +18,20 @@
 #include "ui/dialog.h"
 #include "ui/thread.h"
 #include "ui/tooltip.h"
-#include "wmiaccess/records.h"
+#include "rules/records.h"
 
 // A page object exists only as a PageObject (see below), whose destructor
 // joins the page's threads before any part of the page is destroyed.
 class Cpage : public ui::CDialog {
 public:
-    static constexpr UINT kTemplate = 111;
     static constexpr UINT_PTR kWorkTimer = 100;
     static constexpr int kImageSlots = 20;
     static constexpr int kMaxObjects = 10;
+    // Image slot 0 is the page icon. PaintPage draws it and the title beside
+    // it, on the main window's surface.
+    static constexpr int kIconSlot = 0;
+    static constexpr int kIconX = 42, kIconY = 115;
+    static constexpr float kTitleX = 87.0f, kTitleY = 115.0f, kTitlePx = 25.0f;
 
     Cpage();
     ~Cpage() noexcept override;

@@ -6,11 +6,22 @@
 
 namespace {
 
-constexpr int kImageIcon = 0;  // 196
-constexpr int kImageBeepOff = 1; // 186
-constexpr int kImageBeepOn = 2;  // 188
-constexpr int kImageSave = 3;    // 192
-constexpr int kImageSaveHover = 4; // 193
+// Image slots: 0 is the page icon.
+constexpr int kImageBeepOff = 1;
+constexpr int kImageBeepOn = 2;
+constexpr int kImageSave = 3; // Save and Load
+constexpr int kImageSaveHover = 4;
+
+// Controls, in page coordinates: the beep switch, the Save and Load buttons
+// right of it one above the other, the boxes under them.
+constexpr int kBeepX = 60, kControlsY = 97;
+constexpr int kSaveGap = 40;         // between the switch and the buttons
+constexpr int kRowGap = 20;          // between Save, Load and the boxes, top to bottom
+constexpr int kButtonCaptionOffsetY = 20;
+constexpr int kBoxExtraWidth = 100;  // caption room right of the box image
+constexpr int kRecordLeftOfAuto = 200;
+// On the main window's surface.
+constexpr int kRowBarX = 77, kRowBarY = 145;
 
 RECT AtSize(int x, int y, int width, int height)
 {
@@ -29,11 +40,12 @@ BOOL CBeepPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
     HWND hwnd = GetHwnd();
-    images_[kImageIcon] = skin::LoadPng(196);
-    images_[kImageBeepOff] = skin::LoadPng(186);
-    images_[kImageBeepOn] = skin::LoadPng(188);
-    images_[kImageSave] = skin::LoadPng(192);
-    images_[kImageSaveHover] = skin::LoadPng(193);
+    using skin::ImageId;
+    images_[kIconSlot] = skin::LoadPng(ImageId::SetupPageIcon);
+    images_[kImageBeepOff] = skin::LoadPng(ImageId::BeepSwitchOff);
+    images_[kImageBeepOn] = skin::LoadPng(ImageId::BeepSwitchOn);
+    images_[kImageSave] = skin::LoadPng(ImageId::SaveLoadButton);
+    images_[kImageSaveHover] = skin::LoadPng(ImageId::SaveLoadButtonHover);
 
     Gdiplus::Image* off = ImageAt(kImageBeepOff);
     Gdiplus::Image* on = ImageAt(kImageBeepOn);
@@ -41,7 +53,7 @@ BOOL CBeepPage::OnInitDialog()
     beep_.uncheckedHoverImage = off;
     beep_.checkedImage = on;
     beep_.checkedHoverImage = on;
-    const RECT beepRect = AtSize(60, 97, skin::Width(off), skin::Height(off));
+    const RECT beepRect = AtSize(kBeepX, kControlsY, skin::Width(off), skin::Height(off));
     beep_.Create(L"", WS_CHILD | WS_VISIBLE, beepRect, hwnd, kBeepId, 0);
 
     Gdiplus::Image* saveImage = ImageAt(kImageSave);
@@ -53,15 +65,18 @@ BOOL CBeepPage::OnInitDialog()
         button->normalImage = saveImage;
         button->hoverImage = ImageAt(kImageSaveHover);
     }
-    const RECT saveRect = AtSize(beepRect.right + 40, 97, skin::Width(saveImage), skin::Height(saveImage));
-    save_.Create(L"Save", WS_CHILD | WS_VISIBLE, saveRect, hwnd, kSaveId, 0, 20, 1);
-    const RECT loadRect = AtSize(saveRect.left, saveRect.bottom + 20, skin::Width(saveImage), skin::Height(saveImage));
-    load_.Create(L"Load", WS_CHILD | WS_VISIBLE, loadRect, hwnd, kLoadId, 0, 20, 1);
+    const RECT saveRect =
+        AtSize(beepRect.right + kSaveGap, kControlsY, skin::Width(saveImage), skin::Height(saveImage));
+    save_.Create(L"Save", WS_CHILD | WS_VISIBLE, saveRect, hwnd, kSaveId, 0, kButtonCaptionOffsetY, 1);
+    const RECT loadRect =
+        AtSize(saveRect.left, saveRect.bottom + kRowGap, skin::Width(saveImage), skin::Height(saveImage));
+    load_.Create(L"Load", WS_CHILD | WS_VISIBLE, loadRect, hwnd, kLoadId, 0, kButtonCaptionOffsetY, 1);
 
     Gdiplus::Image* check = Console().checkUnchecked.get();
-    const RECT autoRect = AtSize(saveRect.left, loadRect.bottom + 20, skin::Width(check) + 100, skin::Height(check));
+    const int boxWidth = skin::Width(check) + kBoxExtraWidth;
+    const RECT autoRect = AtSize(saveRect.left, loadRect.bottom + kRowGap, boxWidth, skin::Height(check));
     auto_.Create(L"Auto Setting", WS_CHILD | WS_VISIBLE, autoRect, hwnd, kAutoId, 0);
-    const RECT recordRect = AtSize(autoRect.left - 200, autoRect.top, skin::Width(check) + 100, skin::Height(check));
+    const RECT recordRect = AtSize(autoRect.left - kRecordLeftOfAuto, autoRect.top, boxWidth, skin::Height(check));
     record_.Create(L"RecordInfo", WS_CHILD | WS_VISIBLE, recordRect, hwnd, kRecordId, 0);
 
     tooltip_.AddTool(beep_.GetHwnd(), L"Beep Switch");
@@ -85,8 +100,8 @@ void CBeepPage::PaintPage()
 {
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
-    skin::DrawImage(*g, ImageAt(kImageIcon), 42, 115);
-    skin::DrawImage(*g, Console().rowBar.get(), 77, 145);
+    skin::DrawImage(*g, ImageAt(kIconSlot), kIconX, kIconY);
+    skin::DrawImage(*g, Console().rowBar.get(), kRowBarX, kRowBarY);
     Cpage::PaintPage();
 }
 

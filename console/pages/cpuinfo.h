@@ -1,11 +1,11 @@
 #pragma once
 // The processor description of the CPU page: the decoding rules
-// (pages/cpudecode.h) and the brand text, which the system's code page turns
+// (rules/cpudecode.h) and the brand text, which the system's code page turns
 // into the page's text.
 
 #include <windows.h>
 
-#include "pages/cpudecode.h"
+#include "rules/cpudecode.h"
 
 // The description the page draws. Every field is a finished text.
 struct CpuDescription {

@@ -17,7 +17,8 @@ bool IsIntelVendor(uint32_t ebx, uint32_t edx, uint32_t ecx) noexcept;
 
 class CCpuPage : public Cpage {
 public:
-    static constexpr UINT kSelectionImage = 182;
+    // The smart fan page's list header, stretched behind the selection text.
+    static constexpr skin::ImageId kSelectionImage = skin::ImageId::FanListHeader;
     static constexpr int kSelectionImageSlot = 1; // slot 0 is the page icon, which this page has not
 
     // The processor the console runs on.

@@ -12,15 +12,13 @@
 namespace {
 
 // Image slots: the page has no icon, slot 0 stays empty.
-constexpr int kInputIconSlot = 1;  // 174
-constexpr int kOutputIconSlot = 2; // 175
-constexpr int kRowPanelSlot = 3;   // 176
-constexpr int kLampOffSlot = 4;    // 177
-constexpr int kLampOnSlot = 5;     // 178
-constexpr int kBoxSlot = 6;        // 179
-constexpr int kBoxCheckedSlot = 7; // 180
-constexpr UINT kFirstImage = 174;
-constexpr int kImages = 7;
+constexpr int kInputIconSlot = 1;
+constexpr int kOutputIconSlot = 2;
+constexpr int kRowPanelSlot = 3;
+constexpr int kLampOffSlot = 4;
+constexpr int kLampOnSlot = 5;
+constexpr int kBoxSlot = 6;
+constexpr int kBoxCheckedSlot = 7;
 
 constexpr Gdiplus::ARGB kTextColour = 0xFF009FB9;
 constexpr float kTextPx = 20.0f;
@@ -70,7 +68,14 @@ int CDioPage::PageProbe(int /*index*/)
 BOOL CDioPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
-    for (int i = 0; i < kImages; ++i) images_[kInputIconSlot + i] = skin::LoadPng(kFirstImage + i);
+    using skin::ImageId;
+    images_[kInputIconSlot] = skin::LoadPng(ImageId::DioInputIcon);
+    images_[kOutputIconSlot] = skin::LoadPng(ImageId::DioOutputIcon);
+    images_[kRowPanelSlot] = skin::LoadPng(ImageId::DioRowPanel);
+    images_[kLampOffSlot] = skin::LoadPng(ImageId::DioLampOff);
+    images_[kLampOnSlot] = skin::LoadPng(ImageId::DioLampOn);
+    images_[kBoxSlot] = skin::LoadPng(ImageId::DioPinBox);
+    images_[kBoxCheckedSlot] = skin::LoadPng(ImageId::DioPinBoxChecked);
 
     const WMIACCESS::ValuePack record = Record();
     // A firmware with more pins than slots shows the first 24 inputs, or the

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "page/page.h"
-#include "pages/dio.h"
+#include "rules/dio.h"
 #include "skin/mycheckbox.h"
 
 class CDioPage : public Cpage {

@@ -2,9 +2,12 @@
 
 namespace {
 
+// Row icons, on the main window's surface.
+constexpr int kRowIconX = 58, kRowIconY = 177, kRowIconPitch = 51;
+
 POINT FanRowIconAt(int row)
 {
-    return POINT{58, 177 + 51 * row};
+    return POINT{kRowIconX, kRowIconY + kRowIconPitch * row};
 }
 
 } // namespace
@@ -16,9 +19,9 @@ const SensorListParams CFanPage::kParams = {
     2u,                             // alarmBit
     eventlog::NoteFanAlarm,         // noteAlarm
     L"FAN",                         // section
-    167,                            // pageIcon
-    166,                            // firstRowIcon
-    166,                            // rowIcon
+    skin::ImageId::FanPageIcon,     // pageIcon
+    skin::ImageId::FanRowIcon,      // firstRowIcon
+    skin::ImageId::FanRowIcon,      // rowIcon
     FanRowIconAt,                   // rowIconAt
     100,                            // textWidth
     true,                           // pollAtInit

@@ -16,7 +16,7 @@ constexpr float kEventSpacing = 30.0f;
 
 void CLogPage::LoadImages()
 {
-    images_[0] = skin::LoadPng(kIconImage);
+    images_[kIconSlot] = skin::LoadPng(kIconImage);
 }
 
 BOOL CLogPage::OnInitDialog()

@@ -8,7 +8,7 @@
 
 class CLogPage : public Cpage {
 public:
-    static constexpr UINT kIconImage = 185;
+    static constexpr skin::ImageId kIconImage = skin::ImageId::EventPageIcon;
 
     void PaintPage() override;
     // Loads the page icon into image slot 0; part of the window's initialisation.

@@ -6,9 +6,13 @@
 
 namespace {
 
-constexpr int kImageIcon = 0;    // 201
-constexpr int kImage202 = 1;
-constexpr int kImage203 = 2;
+// Image slots: 0 is the page icon, drawn by the page base. The buttons take
+// turns with the two looks: lit and plain.
+constexpr int kLitSlot = 1;
+constexpr int kPlainSlot = 2;
+
+// Buttons, in page coordinates.
+constexpr int kPowerOnX = 20, kPowerOffX = 190, kRebootX = 360, kButtonY = 130;
 
 constexpr Gdiplus::ARGB kLabelColour = 0xFF009FB9;
 constexpr float kLabelPx = 20.0f;
@@ -36,11 +40,12 @@ BOOL CPowerPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
     HWND hwnd = GetHwnd();
-    images_[kImageIcon] = skin::LoadPng(201);
-    images_[kImage202] = skin::LoadPng(202);
-    images_[kImage203] = skin::LoadPng(203);
-    Gdiplus::Image* image202 = ImageAt(kImage202);
-    Gdiplus::Image* image203 = ImageAt(kImage203);
+    using skin::ImageId;
+    images_[kIconSlot] = skin::LoadPng(ImageId::PowerPageIcon);
+    images_[kLitSlot] = skin::LoadPng(ImageId::PowerButtonLit);
+    images_[kPlainSlot] = skin::LoadPng(ImageId::PowerButton);
+    Gdiplus::Image* lit = ImageAt(kLitSlot);
+    Gdiplus::Image* plain = ImageAt(kPlainSlot);
 
     // No captions: the page draws the labels under the buttons.
     struct Placement {
@@ -50,13 +55,13 @@ BOOL CPowerPage::OnInitDialog()
         Gdiplus::Image* normal;
         Gdiplus::Image* hover;
     };
-    const Placement buttons[] = {{&powerOn_, kPowerOnId, 20, image203, image202},
-                                 {&powerOff_, kPowerOffId, 190, image202, image203},
-                                 {&reboot_, kRebootId, 360, image203, image202}};
+    const Placement buttons[] = {{&powerOn_, kPowerOnId, kPowerOnX, plain, lit},
+                                 {&powerOff_, kPowerOffId, kPowerOffX, lit, plain},
+                                 {&reboot_, kRebootId, kRebootX, plain, lit}};
     for (const Placement& p : buttons) {
         p.button->normalImage = p.normal;
         p.button->hoverImage = p.hover;
-        p.button->Create(L"", WS_CHILD | WS_VISIBLE, AtSize(p.x, 130, p.normal), hwnd, p.id, 0, 0, 1);
+        p.button->Create(L"", WS_CHILD | WS_VISIBLE, AtSize(p.x, kButtonY, p.normal), hwnd, p.id, 0, 0, 1);
     }
 
     // The liveness timer runs as long as the window exists.

@@ -65,7 +65,7 @@ int CSensorListPage::PageProbe(int index)
 BOOL CSensorListPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
-    images_[0] = skin::LoadPng(params_.pageIcon);
+    images_[kIconSlot] = skin::LoadPng(params_.pageIcon);
     images_[kFirstRowIconSlot] = skin::LoadPng(params_.firstRowIcon);
     images_[kRowIconSlot] = skin::LoadPng(params_.rowIcon);
 

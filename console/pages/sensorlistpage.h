@@ -13,7 +13,7 @@
 
 #include "logs/eventlog.h"
 #include "page/page.h"
-#include "pages/sensorlist.h"
+#include "rules/sensorlist.h"
 #include "skin/mycheckbox.h"
 #include "skin/myedit.h"
 
@@ -25,9 +25,9 @@ struct SensorListParams {
     uint32_t alarmBit;             // the page's bit of AlarmState
     void (*noteAlarm)(const std::wstring& stamp) noexcept; // first abnormal reading
     const wchar_t* section;        // Set.ini and log section
-    UINT pageIcon;                 // image slot 0
-    UINT firstRowIcon;             // icon of row 0
-    UINT rowIcon;                  // icon of the other rows
+    skin::ImageId pageIcon;        // image slot 0
+    skin::ImageId firstRowIcon;    // icon of row 0
+    skin::ImageId rowIcon;         // icon of the other rows
     POINT (*rowIconAt)(int row);   // where a row's icon goes on the surface
     int textWidth;                 // width of the name and reading boxes
     bool pollAtInit;               // one poll on the window thread before the limits are read

@@ -13,11 +13,11 @@
 namespace {
 
 // Image slots: 0 is the page icon, drawn by the page base.
-constexpr int kHeaderSlot = 1;    // 182, the fan list's header and switch
-constexpr int kSetSlot = 2;       // 183
-constexpr int kSetHoverSlot = 3;  // 184
-constexpr int kFanSlot = 4;       // 194
-constexpr int kFanHoverSlot = 5;  // 195
+constexpr int kHeaderSlot = 1; // the fan list's header and switch
+constexpr int kSetSlot = 2;
+constexpr int kSetHoverSlot = 3;
+constexpr int kFanSlot = 4;
+constexpr int kFanHoverSlot = 5;
 
 constexpr Gdiplus::ARGB kTitleColour = 0xFF009FB9;
 constexpr Gdiplus::ARGB kLabelColour = 0xFF1288A1;
@@ -33,6 +33,7 @@ constexpr float kLabelY = 155.0f, kDutyLabelY = 205.0f;
 
 // In page coordinates.
 constexpr int kSetX = 404, kSetY = 284;
+constexpr int kSetCaptionOffset = 10; // the caption box moves this far right and down
 constexpr int kAutoX = 61, kManualX = 161, kBoxY = 294;
 constexpr int kAutoExtra = 42, kManualExtra = 60; // caption room right of the box image
 constexpr int kFieldX = 58, kFieldPitch = 88, kFieldY = 88, kDutyFieldGap = 108;
@@ -84,12 +85,13 @@ void CSmartFanPage::RequestRepaint() const
 BOOL CSmartFanPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
-    images_[0] = skin::LoadPng(181);
-    images_[kHeaderSlot] = skin::LoadPng(182);
-    images_[kSetSlot] = skin::LoadPng(183);
-    images_[kSetHoverSlot] = skin::LoadPng(184);
-    images_[kFanSlot] = skin::LoadPng(194);
-    images_[kFanHoverSlot] = skin::LoadPng(195);
+    using skin::ImageId;
+    images_[kIconSlot] = skin::LoadPng(ImageId::SmartFanPageIcon);
+    images_[kHeaderSlot] = skin::LoadPng(ImageId::FanListHeader);
+    images_[kSetSlot] = skin::LoadPng(ImageId::SetButton);
+    images_[kSetHoverSlot] = skin::LoadPng(ImageId::SetButtonHover);
+    images_[kFanSlot] = skin::LoadPng(ImageId::FanListButton);
+    images_[kFanHoverSlot] = skin::LoadPng(ImageId::FanListButtonHover);
 
     // The list came with the probe; a firmware listing more than five fans
     // gets the first five.
@@ -123,7 +125,7 @@ void CSmartFanPage::CreateControls()
     set_.normalImage = setImage;
     set_.hoverImage = ImageAt(kSetHoverSlot);
     set_.Create(kSetCaption, WS_CHILD | WS_VISIBLE, AtSize(kSetX, kSetY, skin::Width(setImage), skin::Height(setImage)),
-                hwnd, kSetId, 10, 10, 1);
+                hwnd, kSetId, kSetCaptionOffset, kSetCaptionOffset, 1);
 
     Gdiplus::Image* box = Console().checkUnchecked.get();
     const DWORD radio = WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON;
@@ -229,7 +231,7 @@ void CSmartFanPage::PaintPage()
     if (!g) return;
 
     skin::DrawImage(*g, Console().rowBar.get(), kRowBarX, kRowBarY);
-    skin::DrawTextAt(*g, L"Smart Fan(C)", L"Arial", 25.0f, Gdiplus::FontStyleBold, kTitleColour, 87.0f, 115.0f);
+    skin::DrawTextAt(*g, L"Smart Fan(C)", L"Arial", kTitlePx, Gdiplus::FontStyleBold, kTitleColour, kTitleX, kTitleY);
     skin::DrawImage(*g, ImageAt(kHeaderSlot), kHeaderX, kHeaderY);
     if (fans_ != 0)
         skin::DrawTextAt(*g, names_[current_], L"Arial", kLabelPx, Gdiplus::FontStyleBold, kLabelColour,

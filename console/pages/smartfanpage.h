@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "page/page.h"
-#include "pages/smartfan.h"
+#include "rules/smartfan.h"
 #include "skin/mybutton.h"
 #include "skin/mycheckbox.h"
 #include "skin/myedit.h"

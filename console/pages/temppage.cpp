@@ -2,9 +2,14 @@
 
 namespace {
 
+// Row icons, on the main window's surface: the first row has an icon of its
+// own; the others step down one row at a time.
+constexpr POINT kFirstRowIconAt = {45, 188};
+constexpr int kRowIconX = 41, kRowIconY = 182, kRowIconPitch = 51;
+
 POINT TempRowIconAt(int row)
 {
-    return row == 0 ? POINT{45, 188} : POINT{41, 182 + 51 * row};
+    return row == 0 ? kFirstRowIconAt : POINT{kRowIconX, kRowIconY + kRowIconPitch * row};
 }
 
 } // namespace
@@ -16,9 +21,9 @@ const SensorListParams CTempPage::kParams = {
     1u,                                  // alarmBit
     eventlog::NoteTempAlarm,             // noteAlarm
     L"TEMP",                             // section
-    164,                                 // pageIcon
-    159,                                 // firstRowIcon
-    161,                                 // rowIcon
+    skin::ImageId::TempPageIcon,         // pageIcon
+    skin::ImageId::TempFirstRowIcon,     // firstRowIcon
+    skin::ImageId::TempRowIcon,          // rowIcon
     TempRowIconAt,                       // rowIconAt
     105,                                 // textWidth
     false,                               // pollAtInit

@@ -1,6 +1,7 @@
 #pragma once
-// The Wake-on-LAN dialog's rules, free of windows: the MAC texts
-// (pages/mactext.h), the lookup's failures and the dialog's texts.
+// The Wake-on-LAN dialog's texts and what it takes from the system: the
+// neighbour table's layout held against the MAC texts' rules
+// (rules/mactext.h), the lookup's failures and the dialog's texts.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -9,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "pages/mactext.h"
+#include "rules/mactext.h"
 
 namespace wol {
 

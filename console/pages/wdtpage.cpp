@@ -10,12 +10,13 @@ static_assert(wdt::kLongestTimerPeriodMs == USER_TIMER_MAXIMUM, "the reload time
 
 namespace {
 
-// Image slots: 0 is the page icon (168), drawn by the page base.
-constexpr int kCountFieldSlot = 1;  // 169
-constexpr int kButtonSlot = 2;      // 170
-constexpr int kButtonHoverSlot = 3; // 171
-constexpr UINT kFirstImage = 168;
-constexpr int kImageCount = 6;      // 168 to 173
+// Image slots: 0 is the page icon, drawn by the page base; the page also
+// loads the radio marks, which it never draws.
+constexpr int kCountFieldSlot = 1;
+constexpr int kButtonSlot = 2;
+constexpr int kButtonHoverSlot = 3;
+constexpr int kRadioSlot = 4;
+constexpr int kRadioCheckedSlot = 5;
 
 // Controls, in page coordinates.
 constexpr int kCountX = 190, kCountY = 100;
@@ -51,7 +52,13 @@ BOOL CWdtPage::OnInitDialog()
 {
     Cpage::OnInitDialog();
     HWND hwnd = GetHwnd();
-    for (int i = 0; i < kImageCount; ++i) images_[i] = skin::LoadPng(kFirstImage + i);
+    using skin::ImageId;
+    images_[kIconSlot] = skin::LoadPng(ImageId::WdtPageIcon);
+    images_[kCountFieldSlot] = skin::LoadPng(ImageId::WdtCountField);
+    images_[kButtonSlot] = skin::LoadPng(ImageId::WdtButton);
+    images_[kButtonHoverSlot] = skin::LoadPng(ImageId::WdtButtonHover);
+    images_[kRadioSlot] = skin::LoadPng(ImageId::WdtRadio);
+    images_[kRadioCheckedSlot] = skin::LoadPng(ImageId::WdtRadioChecked);
 
     Gdiplus::Image* field = ImageAt(kCountFieldSlot);
     count_.fontFamily = L"Arial";

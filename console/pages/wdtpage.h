@@ -20,7 +20,7 @@
 
 #include "logs/eventlog.h"
 #include "page/page.h"
-#include "pages/wdt.h"
+#include "rules/wdt.h"
 #include "skin/mybutton.h"
 #include "skin/mycheckbox.h"
 #include "skin/myedit.h"

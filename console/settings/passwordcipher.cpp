@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <qorv/wipe.h>
+
 #include "settings/passwordkey.h"
 
 namespace settings {
@@ -19,10 +21,7 @@ namespace {
 class WipedBlocks {
 public:
     explicit WipedBlocks(size_t blocks) : bytes_(blocks * kCipherBlockBytes, 0) {}
-    ~WipedBlocks() noexcept
-    {
-        if (!bytes_.empty()) ::SecureZeroMemory(bytes_.data(), bytes_.size());
-    }
+    ~WipedBlocks() noexcept { qorv::wipe(bytes_.data(), bytes_.size()); }
     WipedBlocks(const WipedBlocks&) = delete;
     WipedBlocks& operator=(const WipedBlocks&) = delete;
 
@@ -61,7 +60,7 @@ CipherKey::CipherKey(const std::string& keyText) noexcept
     std::memcpy(bytes_, keyText.data(), std::min(keyText.size(), sizeof bytes_));
 }
 
-CipherKey::~CipherKey() noexcept { ::SecureZeroMemory(bytes_, sizeof bytes_); }
+CipherKey::~CipherKey() noexcept { qorv::wipe(bytes_); }
 
 // Crypto++ keeps the expanded key in a block that it wipes when the context
 // is destroyed.
@@ -123,7 +122,7 @@ namespace {
 class SettingKey {
 public:
     SettingKey() : text_(ReadPasswordKey()) {}
-    ~SettingKey() noexcept { WipeKeyText(text_); }
+    ~SettingKey() noexcept { qorv::wipe(text_); }
     SettingKey(const SettingKey&) = delete;
     SettingKey& operator=(const SettingKey&) = delete;
     const std::string& text() const noexcept { return text_; }

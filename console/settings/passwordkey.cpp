@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <qorv/unique_handle.h>
+#include <qorv/wipe.h>
 
 namespace settings {
 
@@ -12,12 +13,6 @@ bool IsUsablePasswordKey(const std::wstring& text) noexcept
     for (wchar_t c : text)
         if (c < 0x20 || c > 0x7E) return false;
     return true;
-}
-
-void WipeKeyText(std::string& text) noexcept
-{
-    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size());
-    text.clear();
 }
 
 std::string ReadPasswordKey()
@@ -43,12 +38,12 @@ std::string ReadPasswordKey()
         std::wstring text(buffer, bytes / sizeof(wchar_t));
         while (!text.empty() && text.back() == L'\0') text.pop_back();
         if (IsUsablePasswordKey(text)) {
-            WipeKeyText(key);
+            qorv::wipe(key);
             key.assign(text.begin(), text.end()); // printable ASCII: one byte each
         }
-        if (!text.empty()) ::SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
+        qorv::wipe(text);
     }
-    ::SecureZeroMemory(buffer, sizeof buffer);
+    qorv::wipe(buffer);
     return key;
 }
 

@@ -23,10 +23,7 @@ constexpr wchar_t kPasswordKeyValueName[] = L"PasswordKey";
 bool IsUsablePasswordKey(const std::wstring& text) noexcept;
 
 // The registry's key text when it is a usable REG_SZ value, else the default.
-// The caller wipes the returned text when done with it (WipeKeyText).
+// The caller wipes the returned text when done with it (qorv::wipe).
 std::string ReadPasswordKey();
-
-// Overwrites the text's characters before it is freed.
-void WipeKeyText(std::string& text) noexcept;
 
 } // namespace settings

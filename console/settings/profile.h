@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "settings/profiletext.h"
+#include "rules/profiletext.h"
 
 namespace profile {
 
 constexpr size_t kReadUnits = 260; // a value read back has at most 259 characters
 
-// The rules of settings/profiletext.h in the system's ANSI code page, which
+// The rules of rules/profiletext.h in the system's ANSI code page, which
 // the profile writer converts to.
 std::wstring SanitizeProfileText(const std::wstring& text, Part part);
 

@@ -5,22 +5,14 @@
 #include <cstring>
 
 #include <qorv/com.h>
+#include <qorv/unique_handle.h>
 
 namespace skin {
 
-namespace {
-
-struct GlobalFree {
-    void operator()(HGLOBAL h) const noexcept { ::GlobalFree(h); }
-};
-using unique_hglobal = std::unique_ptr<void, GlobalFree>;
-
-} // namespace
-
-Image LoadPng(UINT id)
+Image LoadPng(ImageId id)
 {
     HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(static_cast<UINT>(id)), L"PNG");
     if (!resource) return nullptr;
     const DWORD size = ::SizeofResource(module, resource);
     HGLOBAL loaded = ::LoadResource(module, resource);
@@ -29,7 +21,7 @@ Image LoadPng(UINT id)
 
     // GDI+ reads from a stream; the stream reads from a copy in global memory,
     // which lives until the decoded pixels have been copied out below.
-    unique_hglobal block(::GlobalAlloc(GMEM_FIXED, size));
+    qorv::unique_hglobal block(::GlobalAlloc(GMEM_FIXED, size));
     if (!block) return nullptr;
     std::memcpy(block.get(), bytes, size);
     qorv::com_ptr<IStream> stream;

@@ -1,5 +1,6 @@
 #pragma once
-// The console's images: PNG resources of the program, addressed by number.
+// The console's images: PNG resources of the program, named by ImageId
+// (res/skin/imageids.h, written by the skin generator with the images).
 
 #include <windows.h>
 #include <objidl.h> // before gdiplus.h, which needs it
@@ -7,13 +8,15 @@
 
 #include <memory>
 
+#include "res/skin/imageids.h"
+
 namespace skin {
 
 using Image = std::unique_ptr<Gdiplus::Bitmap>;
 
 // Decodes PNG resource `id` of the program into a premultiplied 32-bit bitmap
 // that owns its pixels. A missing or undecodable resource yields no image.
-Image LoadPng(UINT id);
+Image LoadPng(ImageId id);
 
 // Draws `image` at its own size with its top-left at (x, y); nothing for no image.
 void DrawImage(Gdiplus::Graphics& g, Gdiplus::Image* image, int x, int y);

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <qorv/wipe.h>
+
 #include "skin/images.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
@@ -11,13 +13,6 @@ namespace {
 constexpr UINT kCaretPeriodMs = 500;
 constexpr wchar_t kBackspace = 8;
 
-// Overwrites a text that may hold a password before letting it go.
-void Wipe(std::wstring& text) noexcept
-{
-    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
 // Appends without leaving a copy of the old contents in freed memory.
 void AppendSecret(std::wstring& text, wchar_t c)
 {
@@ -25,7 +20,7 @@ void AppendSecret(std::wstring& text, wchar_t c)
         std::wstring bigger;
         bigger.reserve(text.capacity() * 2 + 16);
         bigger.append(text);
-        Wipe(text);
+        qorv::wipe(text);
         text.swap(bigger);
     }
     text.push_back(c);
@@ -34,7 +29,7 @@ void AppendSecret(std::wstring& text, wchar_t c)
 void RemoveLastSecret(std::wstring& text) noexcept
 {
     if (text.empty()) return;
-    ::SecureZeroMemory(&text.back(), sizeof(wchar_t));
+    qorv::wipe(&text.back(), sizeof(wchar_t));
     text.pop_back();
 }
 
@@ -61,7 +56,7 @@ std::wstring VisibleEditText(const std::wstring& text, float width,
 
 CMyEDIT::~CMyEDIT() noexcept
 {
-    Wipe(real_);
+    qorv::wipe(real_);
     DestroyWindow();
 }
 
@@ -100,7 +95,7 @@ void CMyEDIT::SetText(const wchar_t* text)
 {
     const std::wstring value = text ? text : L"";
     if (password_) {
-        Wipe(real_);
+        qorv::wipe(real_);
         for (wchar_t c : value) AppendSecret(real_, c);
         shown_.assign(value.size(), L'*');
     } else {
@@ -110,8 +105,8 @@ void CMyEDIT::SetText(const wchar_t* text)
 
 void CMyEDIT::Clear() noexcept
 {
-    Wipe(real_);
-    Wipe(shown_);
+    qorv::wipe(real_);
+    qorv::wipe(shown_);
 }
 
 bool CMyEDIT::Accepts(wchar_t c) const noexcept

@@ -20,7 +20,7 @@ LayeredSurface::LayeredSurface(int width, int height) noexcept : width_(width), 
     if (!dib_ || !bits) return;
     dc_.reset(::CreateCompatibleDC(nullptr));
     if (!dc_) return;
-    previous_ = ::SelectObject(dc_.get(), dib_.get());
+    selection_ = qorv::select_object(dc_.get(), dib_.get());
     bits_ = static_cast<uint32_t*>(bits);
     // Starts fully transparent (the DIB section is zeroed).
     std::unique_ptr<Gdiplus::Bitmap> bitmap(
@@ -28,11 +28,7 @@ LayeredSurface::LayeredSurface(int width, int height) noexcept : width_(width), 
     if (bitmap->GetLastStatus() == Gdiplus::Ok) bitmap_ = std::move(bitmap);
 }
 
-LayeredSurface::~LayeredSurface() noexcept
-{
-    bitmap_.reset();
-    if (dc_ && previous_) ::SelectObject(dc_.get(), previous_);
-}
+LayeredSurface::~LayeredSurface() noexcept = default;
 
 uint32_t LayeredSurface::Pixel(int x, int y) const noexcept
 {

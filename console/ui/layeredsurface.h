@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <qorv/select_object.h>
 #include <qorv/unique_handle.h>
 
 namespace ui {
@@ -45,7 +46,9 @@ private:
     uint32_t* bits_ = nullptr;
     qorv::unique_hgdiobj dib_;
     qorv::unique_hdc dc_;
-    HGDIOBJ previous_ = nullptr;
+    // Members end in reverse: the GDI+ view first, then the DIB section is
+    // selected out, and only then are the DC and the DIB section deleted.
+    qorv::select_object selection_;
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
 };
 

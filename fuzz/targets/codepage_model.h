@@ -5,7 +5,7 @@
 // writer converts them: a full-width '[' becomes '['), a few blanks as ' ',
 // the CJK ideographs as characters of more than one byte, and the rest as '?'.
 
-#include "settings/profiletext.h"
+#include "rules/profiletext.h"
 
 namespace fuzz {
 

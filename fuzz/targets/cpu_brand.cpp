@@ -1,5 +1,5 @@
 // The CPU page's brand clean-up and what it decodes from the processor's
-// answers: the 48 brand bytes (no terminator guaranteed; pages/cpudecode.h's
+// answers: the 48 brand bytes (no terminator guaranteed; rules/cpudecode.h's
 // IsAtomBrand and BrandLength), the brand text cleaned for the name
 // (CleanName), the cache descriptors and the extension bits. Input: the 48
 // brand bytes, the record's registers, cores, leaf-4 descriptors, then the
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "pages/cpudecode.h"
+#include "rules/cpudecode.h"
 
 namespace {
 

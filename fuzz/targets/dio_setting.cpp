@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "pages/dio.h"
+#include "rules/dio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 // The firmware's answers as the access layer copies them into the records
-// (wmiaccess/src/record_copy.h): GetObjectID's IDNum with the ID and IDName
+// (rules/record_copy.h): GetObjectID's IDNum with the ID and IDName
 // elements read (any count, any array lengths, names of any length with
 // terminators anywhere), GetObjectIDInfo's info elements, and integers that
 // arrive as decimal text. Input: IDNum, the ID elements (a count byte, then
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "record_copy.h"
+#include "rules/record_copy.h"
 
 namespace {
 

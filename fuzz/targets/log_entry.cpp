@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "settings/profiletext.h"
+#include "rules/profiletext.h"
 
 namespace {
 

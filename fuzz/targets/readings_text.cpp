@@ -11,8 +11,8 @@
 
 #include "codepage_model.h"
 #include "fuzz_input.h"
-#include "logs/readings.h"
-#include "settings/profiletext.h"
+#include "rules/readings.h"
+#include "rules/profiletext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "wakepacket.h"
+#include "rules/wakepacket.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "pages/smartfan.h"
+#include "rules/smartfan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

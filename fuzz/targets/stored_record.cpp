@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "settings/profiletext.h"
+#include "rules/profiletext.h"
 #include "settings/recordtext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

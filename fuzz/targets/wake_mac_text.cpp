@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "pages/mactext.h"
+#include "rules/mactext.h"
 
 namespace {
 

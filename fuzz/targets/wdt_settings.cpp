@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "pages/wdt.h"
+#include "rules/wdt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

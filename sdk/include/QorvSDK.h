@@ -22,12 +22,16 @@
 #include <stdint.h>
 #include <wchar.h>
 
-#ifdef QORVSDK_BUILDING
+#if defined(QORVSDK_BUILDING) || !defined(_WIN32)
 #define QORVSDK_API
 #else
 #define QORVSDK_API __declspec(dllimport)
 #endif
+#ifdef _WIN32
 #define QORVSDK_CALL __cdecl
+#else
+#define QORVSDK_CALL
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -75,11 +79,16 @@ typedef struct ValuePack {
 #define QORVSDK_CHECK(cond, name) typedef char qorvsdk_check_##name[(cond) ? 1 : -1]
 #endif
 
+/* The layouts are those of Windows, where a name unit is UTF-16. A build for
+ * another system (the records' rules compiled natively) keeps the counts,
+ * with its own wchar_t. */
+#ifdef _WIN32
 QORVSDK_CHECK(sizeof(wchar_t) == 2, wchar_t_is_utf16);
+QORVSDK_CHECK(sizeof(ObjectIdList) == 5244, ObjectIdList_is_5244_bytes);
+#endif
 QORVSDK_CHECK(offsetof(ObjectIdList, count) == 0, ObjectIdList_count_at_0);
 QORVSDK_CHECK(offsetof(ObjectIdList, id) == 4, ObjectIdList_id_at_4);
 QORVSDK_CHECK(offsetof(ObjectIdList, name) == 44, ObjectIdList_name_at_44);
-QORVSDK_CHECK(sizeof(ObjectIdList) == 5244, ObjectIdList_is_5244_bytes);
 QORVSDK_CHECK(sizeof(ObjectInfo) == 32, ObjectInfo_is_32_bytes);
 QORVSDK_CHECK(offsetof(ObjectInfo, Status) == 28, ObjectInfo_Status_at_28);
 QORVSDK_CHECK(offsetof(ValuePack, Value1) == 4, ValuePack_Value1_at_4);

@@ -7,19 +7,16 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <qorv/unique_handle.h>
+
 #include "sdkconnection.h"
-#include "wakepacket.h"
+#include "rules/wakepacket.h"
 
 namespace {
 
 using QORVSDK::CSdkConnection;
 namespace R = WMIACCESS::Result;
 
-static_assert(sizeof(ObjectIdList) == sizeof(WMIACCESS::ObjectIdList), "ObjectIdList layout");
-static_assert(offsetof(ObjectIdList, id) == offsetof(WMIACCESS::ObjectIdList, id), "ObjectIdList layout");
-static_assert(offsetof(ObjectIdList, name) == offsetof(WMIACCESS::ObjectIdList, name), "ObjectIdList layout");
-static_assert(sizeof(ObjectInfo) == sizeof(WMIACCESS::ObjectInfo), "ObjectInfo layout");
-static_assert(sizeof(ValuePack) == sizeof(WMIACCESS::ValuePack), "ValuePack layout");
 static_assert(QORVSDK_NOT_CONNECTED == R::NotConnected && QORVSDK_CONNECTION_LOST == R::ConnectionLost &&
                   QORVSDK_COM_INIT_FAILED == R::ComInitFailed && QORVSDK_POWER_METHOD_FAILED == R::PowerMethodFailed,
               "result codes");
@@ -44,26 +41,6 @@ int Guarded(int onException, F&& body) noexcept
     }
 }
 
-WMIACCESS::ObjectIdList& AsRecord(ObjectIdList* p) { return *reinterpret_cast<WMIACCESS::ObjectIdList*>(p); }
-WMIACCESS::ObjectInfo& AsRecord(ObjectInfo* p) { return *reinterpret_cast<WMIACCESS::ObjectInfo*>(p); }
-WMIACCESS::ValuePack& AsRecord(ValuePack* p) { return *reinterpret_cast<WMIACCESS::ValuePack*>(p); }
-
-// Closes the wake packet's socket on every path.
-class WakeSocket {
-public:
-    WakeSocket() noexcept : s_(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
-    WakeSocket(const WakeSocket&) = delete;
-    WakeSocket& operator=(const WakeSocket&) = delete;
-    ~WakeSocket() noexcept
-    {
-        if (s_ != INVALID_SOCKET) ::closesocket(s_);
-    }
-    SOCKET get() const noexcept { return s_; }
-    explicit operator bool() const noexcept { return s_ != INVALID_SOCKET; }
-
-private:
-    SOCKET s_;
-};
 
 int SendWakePacket(const QORVSDK::MagicPacket& packet) noexcept
 {
@@ -72,7 +49,7 @@ int SendWakePacket(const QORVSDK::MagicPacket& packet) noexcept
     if (started != 0) return started;
     if (data.wVersion == MAKEWORD(1, 1)) {
         // Not bound to a port of its own: the system picks one.
-        WakeSocket sock;
+        const qorv::unique_socket sock(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         if (sock) {
             const BOOL on = TRUE;
             ::setsockopt(sock.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
@@ -108,32 +85,32 @@ void QORVSDK_CALL WmiExit(void)
 
 int QORVSDK_CALL GetObjectIDWMI(int kind, ObjectIdList* list)
 {
-    return Guarded(R::MethodFailed, [&] { return Sdk().GetObjectID(kind, AsRecord(list)); });
+    return Guarded(R::MethodFailed, [&] { return Sdk().GetObjectID(kind, *list); });
 }
 
 int QORVSDK_CALL GetObjectIDInfoWMI(int id, ObjectInfo* info)
 {
-    return Guarded(R::MethodFailed, [&] { return Sdk().GetObjectIDInfo(id, AsRecord(info)); });
+    return Guarded(R::MethodFailed, [&] { return Sdk().GetObjectIDInfo(id, *info); });
 }
 
 int QORVSDK_CALL GetValueWMI(int id, ValuePack* pack)
 {
-    return Guarded(R::MethodFailed, [&] { return Sdk().GetValue(id, AsRecord(pack)); });
+    return Guarded(R::MethodFailed, [&] { return Sdk().GetValue(id, *pack); });
 }
 
 int QORVSDK_CALL SetValueWMI(ValuePack* pack)
 {
-    return Guarded(R::MethodFailed, [&] { return Sdk().SetValue(AsRecord(pack)); });
+    return Guarded(R::MethodFailed, [&] { return Sdk().SetValue(*pack); });
 }
 
 int QORVSDK_CALL SetWTDWMI(ValuePack* pack)
 {
-    return Guarded(R::MethodFailed, [&] { return Sdk().SetWDT(AsRecord(pack)); });
+    return Guarded(R::MethodFailed, [&] { return Sdk().SetWDT(*pack); });
 }
 
 int QORVSDK_CALL SetDIOWMI(int inData, ValuePack* pack)
 {
-    return Guarded(R::MethodFailed, [&] { return Sdk().SetDIO(inData, AsRecord(pack)); });
+    return Guarded(R::MethodFailed, [&] { return Sdk().SetDIO(inData, *pack); });
 }
 
 int QORVSDK_CALL BeepWMI(void)

@@ -22,8 +22,8 @@ protected:
     {
         ASSERT_NE(nullptr, host_.hwnd());
         host_.Reset();
-        normal_ = skin::LoadPng(143);
-        hover_ = skin::LoadPng(144);
+        normal_ = skin::LoadPng(skin::ImageId::TempTab);
+        hover_ = skin::LoadPng(skin::ImageId::TempTabSelected);
         ASSERT_TRUE(normal_ && hover_);
     }
 

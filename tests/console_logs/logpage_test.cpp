@@ -232,7 +232,7 @@ TEST_F(LogPageTest, WithoutACurrentSurfaceNothingIsDrawn)
 TEST_F(LogPageTest, PictureOverTheBackground)
 {
     page_.LoadImages();
-    skin::Image background = skin::LoadPng(129);
+    skin::Image background = skin::LoadPng(skin::ImageId::MainBackground);
     ASSERT_TRUE(background);
     ConsoleState& console = Console();
     console.TempAlarmText.Set(kTempText);

@@ -405,10 +405,10 @@ TEST_F(MainWindowTest, AMissingImageDrawsNothing)
     MakeWindow(Mask({0}));
     LogIn();
     auto plain = Composed();
-    // Slot 0 of page 0 gets image 147, which the skin does not have.
+    // Slot 0 of page 0 gets image 147 (the Voltage page's button), which the skin does not have.
     struct IconPage : ProbePage {
         using ProbePage::ProbePage;
-        void UseMissingIcon() { images_[0] = skin::LoadPng(147); }
+        void UseMissingIcon() { images_[0] = skin::LoadPng(skin::ImageId::VoltageTab); }
         bool HasIcon() const { return images_[0] != nullptr; }
     };
     auto page = MakePage<IconPage>(0, 0, nullptr);

@@ -51,11 +51,18 @@ TEST(PageBar, OnlyOfferedPagesGetAButton)
 
 TEST(PageBar, CommandIdsAndImagesBelongToTheirPages)
 {
-    const UINT ids[kPageCount] = {1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1026, 2000};
+    // The resource numbers as the skin has them: normal, selected.
+    const struct {
+        UINT command;
+        unsigned normal, selected;
+    } pages[kPageCount] = {{1007, 143, 144}, {1008, 145, 146}, {1009, 147, 148}, {1010, 149, 150},
+                           {1011, 151, 152}, {1012, 153, 154}, {1013, 155, 156}, {1014, 157, 158},
+                           {1026, 199, 200}, {2000, 204, 205}};
     for (int i = 0; i < kPageCount; ++i) {
-        EXPECT_EQ(i, PageIndexOfCommand(ids[i]));
-        EXPECT_EQ(kPageTable[i].normalImage, ButtonImageResource(2 * i));
-        EXPECT_EQ(kPageTable[i].hoverImage, ButtonImageResource(2 * i + 1));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(i, PageIndexOfCommand(pages[i].command));
+        EXPECT_EQ(pages[i].normal, static_cast<unsigned>(kPageTable[i].normalImage));
+        EXPECT_EQ(pages[i].selected, static_cast<unsigned>(kPageTable[i].hoverImage));
     }
     EXPECT_EQ(-1, PageIndexOfCommand(1015));
     EXPECT_EQ(-1, PageIndexOfCommand(1002));

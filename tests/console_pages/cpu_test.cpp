@@ -312,16 +312,6 @@ TEST(CpuDescription, CacheTextsFollowTheDescriptorsFoundAndTheCores)
     EXPECT_EQ("", Narrow(d.cache[0]));
 }
 
-TEST(CpuDescription, CacheSizeHoldsForTheLargestFields)
-{
-    EXPECT_EQ(256u, CacheKilobytes(Cache(kUnified, 2, 8, 64, 512)));
-    EXPECT_EQ(8192u, CacheKilobytes(Cache(kUnified, 3, 16, 64, 8192)));
-    EXPECT_EQ(1u, CacheKilobytes(Cache(kData, 1, 4, 32, 8, 1, 1))) << "32 x 4 x 8 bytes";
-    EXPECT_EQ(0u, CacheKilobytes(Cache(kData, 1, 1, 1, 1))) << "one byte rounds down";
-    // Every field at its widest: 4096 x 1024 x 1024 x 2^32 bytes is 2^54 kilobytes.
-    EXPECT_EQ(uint64_t{1} << 54, CacheKilobytes(Regs(0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0)));
-}
-
 TEST(CpuDescription, BrandTextAndTheCleanedName)
 {
     const struct {

@@ -88,15 +88,8 @@ protected:
     }
     std::set<std::wstring> Files() const
     {
-        std::set<std::wstring> names;
-        WIN32_FIND_DATAW data;
-        HANDLE find = ::FindFirstFileW((Folder() + L"*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return names;
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(data.cFileName);
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-        return names;
+        const std::vector<std::wstring> names = testfolder::Files(Folder());
+        return {names.begin(), names.end()};
     }
     void WriteSettings(const char* text) const
     {

@@ -13,6 +13,7 @@
 #include "app/console_state.h"
 #include "board_model.h"
 #include "skin/images.h"
+#include "test_folder.h"
 #include "wbem_sim.h"
 
 class ConsoleEnvironment : public ::testing::Environment {
@@ -70,25 +71,7 @@ protected:
     // <test program's folder>\work\<test name>\, emptied.
     void MakeFolder()
     {
-        wchar_t exe[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        std::wstring dir(exe);
-        dir.resize(dir.find_last_of(L'\\') + 1);
-        dir += L"work\\";
-        ::CreateDirectoryW(dir.c_str(), nullptr);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        dir += std::wstring(name.begin(), name.end()) + L"\\";
-        ::CreateDirectoryW(dir.c_str(), nullptr);
-        WIN32_FIND_DATAW data;
-        HANDLE find = ::FindFirstFileW((dir + L"*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((dir + data.cFileName).c_str());
-            } while (::FindNextFileW(find, &data));
-            ::FindClose(find);
-        }
-        folder = dir;
+        folder = testfolder::Fresh(L"work");
         SetConsoleText(Console().programDir, folder.c_str());
         SetConsoleText(Console().dataDir, folder.c_str());
         SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());

@@ -9,27 +9,15 @@
 #include "control.h"
 #include "exitstatus.h"
 #include "output.h"
+#include "readings.h"
 
 using namespace qorvctl;
+using testsupport::MakeReading;
 
 namespace {
 
 // Runs a validator as CLI11 does: empty when accepted; `text` may be rewritten.
 std::string Check(const CLI::Validator& validator, std::string& text) { return validator(text); }
-
-Reading MakeReading(int kind, int32_t id, const wchar_t* name, int32_t raw, int32_t high, int32_t low, int32_t check,
-                    int32_t status = 0)
-{
-    Reading r;
-    r.kind = kind;
-    r.object = {id, name};
-    r.raw = raw;
-    r.high = high;
-    r.low = low;
-    r.limitCheck = check;
-    r.status = status;
-    return r;
-}
 
 } // namespace
 

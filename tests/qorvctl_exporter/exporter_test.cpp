@@ -27,18 +27,13 @@
 
 #include "exporter.h"
 #include "metricsserver.h"
+#include "sim_board.h"
 
 namespace {
 
 using namespace qorvctl;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-template <typename T>
-T Resolve(HMODULE module, const char* name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
 
 // "name{labels} value" lines of an exposition, by series.
 std::map<std::string, std::string> Series(const std::string& text)
@@ -72,11 +67,7 @@ class ExporterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        board_ = ::LoadLibraryW(L"boardsim.dll");
-        ASSERT_NE(board_, nullptr) << "boardsim.dll not found beside the test";
-        command_ = Resolve<int (*)(const char*)>(board_, "BoardSim_Command");
-        read_ = Resolve<int (*)(const char*, char*, int)>(board_, "BoardSim_Read");
-        ASSERT_TRUE(command_ && read_);
+        ASSERT_TRUE(board_.Load());
         for (const char* line : kBoard) Board(line);
         Read("drain");
     }
@@ -88,12 +79,8 @@ protected:
         Board("firmware present");
     }
 
-    void Board(const std::string& line) { ASSERT_EQ(command_(line.c_str()), 0) << "board script line: " << line; }
-    std::string Read(const char* key)
-    {
-        static char text[1 << 20];
-        return read_(key, text, sizeof text) >= 0 ? text : "<too long>";
-    }
+    void Board(const std::string& line) { ASSERT_TRUE(board_.Command(line)); }
+    std::string Read(const char* key) { return board_.Read(key); }
     // The firmware calls made since the last look, one per line.
     std::vector<std::string> Calls()
     {
@@ -123,9 +110,7 @@ protected:
     }
 
 private:
-    HMODULE board_ = nullptr;
-    int (*command_)(const char*) = nullptr;
-    int (*read_)(const char*, char*, int) = nullptr;
+    testsupport::SimBoardDll board_;
 };
 
 TEST_F(ExporterTest, ScrapeShowsTheBoardAsScripted)

@@ -9,40 +9,30 @@
 #include "exporter.h"
 #include "metrics.h"
 #include "metricsserver.h"
+#include "readings.h"
 #include "service.h"
 
 namespace {
 
 using namespace qorvctl;
 using std::chrono::milliseconds;
-
-Reading Sensor(int kind, int32_t id, const wchar_t* name, int32_t raw, int32_t high, int32_t low, int32_t check = 1)
-{
-    Reading r;
-    r.kind = kind;
-    r.object = {id, name};
-    r.raw = raw;
-    r.high = high;
-    r.low = low;
-    r.limitCheck = check;
-    return r;
-}
+using testsupport::MakeReading;
 
 // A board with one of each case a sensor can be in.
 Snapshot MixedBoard()
 {
     Snapshot s;
-    s.temperatures.push_back(Sensor(QORVSDK_KIND_TEMPERATURE, 0x10, L"CPU", 45, 90, 5));
+    s.temperatures.push_back(MakeReading(QORVSDK_KIND_TEMPERATURE, 0x10, L"CPU", 45, 90, 5));
     // Above 128 reads negative (200: -56 C), but the firmware's limit check
     // compares unsigned: 200 is above 90.
-    s.temperatures.push_back(Sensor(QORVSDK_KIND_TEMPERATURE, 0x11, L"Intake \"A\"", 200, 90, 5));
-    Reading unreadable = Sensor(QORVSDK_KIND_TEMPERATURE, 0x12, L"Board", 250, 75, 5);
+    s.temperatures.push_back(MakeReading(QORVSDK_KIND_TEMPERATURE, 0x11, L"Intake \"A\"", 200, 90, 5));
+    Reading unreadable = MakeReading(QORVSDK_KIND_TEMPERATURE, 0x12, L"Board", 250, 75, 5);
     unreadable.status = 1;
     s.temperatures.push_back(unreadable);
-    Reading noLimits = Sensor(QORVSDK_KIND_FAN, 0x20, L"CPU FAN", 2400, 0, 0);
+    Reading noLimits = MakeReading(QORVSDK_KIND_FAN, 0x20, L"CPU FAN", 2400, 0, 0);
     noLimits.infoResult = QORVSDK_METHOD_FAILED;
     s.fans.push_back(noLimits);
-    s.fans.push_back(Sensor(QORVSDK_KIND_FAN, 0x21, L"Rear\\FAN", 300, 5000, 500, 0));  // check off
+    s.fans.push_back(MakeReading(QORVSDK_KIND_FAN, 0x21, L"Rear\\FAN", 300, 5000, 500, 0));  // check off
     s.dio.present = true;
     s.dio.inputs = 3;
     s.dio.outputs = 2;
@@ -179,7 +169,7 @@ TEST(Metrics, LabelValuesAreEscaped)
     }
     // A name with a line break cannot start a line of its own.
     Snapshot s;
-    s.fans.push_back(Sensor(QORVSDK_KIND_FAN, 1, L"FAN\nqorv_up 0", 100, 0, 0));
+    s.fans.push_back(MakeReading(QORVSDK_KIND_FAN, 1, L"FAN\nqorv_up 0", 100, 0, 0));
     EXPECT_NE(std::string::npos, FormatMetrics(&s, {}, 0).find("name=\"FAN\\nqorv_up 0\"} 100\n"));
 }
 

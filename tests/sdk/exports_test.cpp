@@ -17,8 +17,11 @@
 #include <thread>
 
 #include "QorvSDK.h"
+#include "sim_board.h"
 
 namespace {
+
+using testsupport::Resolve;
 
 // Byte offsets of the records at the interface.
 constexpr size_t kIdOffset = 4;
@@ -29,12 +32,6 @@ const char* const kExports[] = {
     "WmiInit", "WmiExit", "GetObjectIDWMI", "GetObjectIDInfoWMI", "GetValueWMI", "SetValueWMI", "SetWTDWMI",
     "SetDIOWMI", "BeepWMI", "Remote_heart_package_SrvCimv2WMI", "Remote_PowerOff_RestartWMI", "Remote_PowerOn",
 };
-
-template <typename T>
-T Resolve(HMODULE module, const char* name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
 
 // The library's exports, as a program binds them.
 struct SdkApi {
@@ -72,11 +69,7 @@ class SdkExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        board_ = ::LoadLibraryW(L"boardsim.dll");
-        ASSERT_NE(board_, nullptr) << "boardsim.dll not found beside the test";
-        command_ = Resolve<int (*)(const char*)>(board_, "BoardSim_Command");
-        read_ = Resolve<int (*)(const char*, char*, int)>(board_, "BoardSim_Read");
-        ASSERT_TRUE(command_ && read_);
+        ASSERT_TRUE(board_.Load());
 
         sdk_ = ::LoadLibraryW(L"QorvSDK.dll");
         ASSERT_NE(sdk_, nullptr) << "QorvSDK.dll not found beside the test";
@@ -97,14 +90,9 @@ protected:
         }
     }
 
-    void Board(const char* line) { ASSERT_EQ(command_(line), 0) << "board script line: " << line; }
-    void Board(const std::string& line) { Board(line.c_str()); }
-    std::string Read(const char* key)
-    {
-        char text[8192] = {};
-        return read_(key, text, sizeof text) >= 0 ? text : "<too long>";
-    }
-    long Count(const char* key) { return std::stol(Read(key)); }
+    void Board(const std::string& line) { ASSERT_TRUE(board_.Command(line)); }
+    std::string Read(const char* key) { return board_.Read(key); }
+    long Count(const char* key) { return board_.Count(key); }
     long Traffic() { return Count("traffic"); }
 
     int InitLocal() { return api.WmiInit(L"", L"", L"", 0); }
@@ -113,10 +101,8 @@ protected:
     SdkApi api;
 
 private:
-    HMODULE board_ = nullptr;
+    testsupport::SimBoardDll board_;
     HMODULE sdk_ = nullptr;
-    int (*command_)(const char*) = nullptr;
-    int (*read_)(const char*, char*, int) = nullptr;
 };
 
 // One call of every kind that needs a connection, with its record.

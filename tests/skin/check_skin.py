@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Checks the console's skin images and their resource list.
+"""Checks the console's skin images, their resource list and the header that names them.
 
     check_skin.py files   SKIN_DIR            every image present, exact size and colour type
     check_skin.py rc      SKIN_DIR            skin.rc names exactly the set, each under its number
     check_skin.py res     SKIN_DIR WINDRES    windres turns skin.rc into PNG resources with the files' bytes
+    check_skin.py ids     SKIN_DIR            imageids.h names every image of the set, each once
     check_skin.py regen   SKIN_DIR GENERATOR  the generator reproduces the committed files byte for byte
 
 Only the standard library is used (PNG headers are read directly), except by
@@ -185,6 +186,48 @@ def check_rc(skin_dir):
     return fail.report(f"skin.rc with {len(entries)} entries")
 
 
+ID_ENTRY = re.compile(r"^\s*([A-Za-z_]\w*)\s*=\s*(\d+)\s*,")
+
+
+def check_ids(skin_dir):
+    """The console names its images through the enum in imageids.h: every
+    image of the set and the never-present Voltage pair has exactly one name,
+    and no name stands for another number."""
+    fail = Failures()
+    path = os.path.join(skin_dir, "imageids.h")
+    try:
+        with open(path, encoding="ascii") as f:
+            text = f.read()
+    except (OSError, UnicodeDecodeError) as e:
+        fail(f"imageids.h: {e}")
+        return fail.report("imageids.h")
+    body = re.search(r"enum class ImageId : unsigned int \{(.*?)\};", text, re.S)
+    if not body or "namespace skin {" not in text:
+        fail("imageids.h has no enum class skin::ImageId")
+        return fail.report("imageids.h")
+    names, numbers = {}, {}
+    for line in body.group(1).splitlines():
+        code = line.split("//")[0].strip()
+        if not code:
+            continue
+        m = ID_ENTRY.match(code)
+        if not m:
+            fail(f"imageids.h: not a name = number entry: {code}")
+            continue
+        name, n = m.group(1), int(m.group(2))
+        if name in names:
+            fail(f"imageids.h: {name} named twice")
+        if n in numbers:
+            fail(f"imageids.h: {n} is both {numbers[n]} and {name}")
+        names[name], numbers[n] = n, name
+    wanted = set(EXPECTED) | set(NEVER)
+    for n in sorted(wanted - set(numbers)):
+        fail(f"imageids.h has no name for {n}")
+    for n in sorted(set(numbers) - wanted):
+        fail(f"imageids.h names {n} ({numbers[n]}), which is not an image number")
+    return fail.report(f"imageids.h with {len(names)} names")
+
+
 def parse_res(data):
     """Resources of a .res file as {(type, name): bytes}; ids are ints, names str."""
     def ident(pos):
@@ -243,6 +286,11 @@ def check_res(skin_dir, windres):
     return fail.report(f"{len(pngs)} PNG resources compiled by windres")
 
 
+def generated(name):
+    """Whether the generator writes this file into the skin folder."""
+    return name.endswith(".png") or name in ("skin.rc", "imageids.h")
+
+
 def check_regen(skin_dir, generator):
     probe = subprocess.run([sys.executable, "-c", "import PIL"], capture_output=True)
     if probe.returncode != 0:
@@ -254,8 +302,8 @@ def check_regen(skin_dir, generator):
         if run.returncode != 0:
             fail(f"generator failed ({run.returncode}): {run.stderr.strip()[-2000:]}")
             return fail.report("regeneration")
-        made = sorted(n for n in os.listdir(tmp) if n.endswith(".png") or n == "skin.rc")
-        committed = sorted(n for n in os.listdir(skin_dir) if n.endswith(".png") or n == "skin.rc")
+        made = sorted(n for n in os.listdir(tmp) if generated(n))
+        committed = sorted(n for n in os.listdir(skin_dir) if generated(n))
         if made != committed:
             fail(f"generator writes {made}, committed {committed}")
         for name in sorted(set(made) & set(committed)):
@@ -271,7 +319,7 @@ def check_regen(skin_dir, generator):
 
 
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("files", "rc", "res", "regen"):
+    if len(argv) < 3 or argv[1] not in ("files", "rc", "ids", "res", "regen"):
         print(__doc__)
         return 2
     mode, skin_dir = argv[1], argv[2]
@@ -279,6 +327,8 @@ def main(argv):
         return check_files(skin_dir)
     if mode == "rc":
         return check_rc(skin_dir)
+    if mode == "ids":
+        return check_ids(skin_dir)
     if len(argv) < 4:
         print(__doc__)
         return 2

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <qorv/com.h>
+#include <qorv/select_object.h>
 #include "app/console_state.h"
 #include "app/vellqorvdlg.h"
 #include "bench_console.h"
@@ -54,9 +55,6 @@ namespace {
 
 using namespace bench;
 
-constexpr int kTemperaturePage = 0;
-constexpr int kEventListPage = 6;
-constexpr int kDioPage = 4;
 constexpr int kWarmUp = 20;
 
 // ---- time ------------------------------------------------------------------
@@ -378,7 +376,7 @@ void MeasureEventListPieces(CVellQorvDlg& dlg, int n, int width, int height)
     ui::LayeredSurface kept(width, height);
     Gdiplus::Graphics g(kept.Bitmap());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    CMyButton* button = dlg.PageButton(kEventListPage);
+    CMyButton* button = dlg.PageButton(kPageEvent);
     const std::wstring eventText = Console().TempAlarmText.Get();
     const wchar_t* eventLine = eventText.c_str();
 
@@ -394,8 +392,7 @@ void MeasureEventListPieces(CVellQorvDlg& dlg, int n, int width, int height)
                  void* bits = nullptr;
                  qorv::unique_hgdiobj dib(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
                  qorv::unique_hdc dc(::CreateCompatibleDC(nullptr));
-                 HGDIOBJ old = ::SelectObject(dc.get(), dib.get());
-                 ::SelectObject(dc.get(), old);
+                 const qorv::select_object selected(dc.get(), dib.get());
              }));
     PrintRow("LayeredSurface made and released", Time(n, [&] { ui::LayeredSurface s(width, height); }));
     PrintRow("GDI+ graphics over the kept surface made and released",
@@ -477,7 +474,7 @@ void MeasureEventListPieces(CVellQorvDlg& dlg, int n, int width, int height)
         PrintRow("one event line DrawString only (font made beforehand)",
                  Time(n, [&] { g.DrawString(eventLine, -1, &font, Gdiplus::PointF(40.0f, 180.0f), &red); }));
     }
-    if (Cpage* page = dlg.Page(kEventListPage)) {
+    if (Cpage* page = dlg.Page(kPageEvent)) {
         skin::SurfaceScope current(&g);
         PrintRow("the Event List page's whole WM_USER+100",
                  Time(n, [&] { ::SendMessageW(page->GetHwnd(), ui::WM_REPAINT, 0, 0); }));
@@ -498,7 +495,7 @@ constexpr int kAbnormalRow = 2;
 
 CSensorListPage* TemperaturePage(CVellQorvDlg& dlg)
 {
-    return dynamic_cast<CSensorListPage*>(dlg.Page(kTemperaturePage));
+    return dynamic_cast<CSensorListPage*>(dlg.Page(kPageTemp));
 }
 
 // The abnormal sensor's Alert box checked, as an operator checks it: the
@@ -582,7 +579,7 @@ void MeasureTemperaturePieces(CVellQorvDlg& dlg, int n, int width, int height)
 // The DIO page with 8 inputs and 8 outputs, some of each high.
 bool CheckDioPins(CVellQorvDlg& dlg)
 {
-    Cpage* page = dlg.Page(kDioPage);
+    Cpage* page = dlg.Page(kPageDio);
     if (!page || !page->GetHwnd()) {
         std::printf("the DIO page has no window\n");
         return false;
@@ -597,7 +594,7 @@ void DescribeDioPins(CVellQorvDlg&)
 
 void MeasureDioPieces(CVellQorvDlg& dlg, int n, int width, int height)
 {
-    Cpage* page = dlg.Page(kDioPage);
+    Cpage* page = dlg.Page(kPageDio);
     ui::LayeredSurface kept(width, height);
     Gdiplus::Graphics g(kept.Bitmap());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
@@ -743,7 +740,7 @@ int Run(const Options& options)
 
     const BenchCase eventList = {
         "the Event List page",
-        kEventListPage,
+        kPageEvent,
         L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
         L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n",
         // After the pages exist: the temperature page clears its alarm text when it is made.
@@ -754,7 +751,7 @@ int Run(const Options& options)
     };
     const BenchCase temperature = {
         "the Temperature page (5 sensors, 1 red)",
-        kTemperaturePage,
+        kPageTemp,
         kFiveSensorBoard,
         CheckAbnormalRowAlert,
         DescribeTemperatureRows,
@@ -764,7 +761,7 @@ int Run(const Options& options)
 
     const BenchCase dio = {
         "the DIO page (8 inputs, 8 outputs)",
-        kDioPage,
+        kPageDio,
         L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
         L"dio 8 8 in=0x05 out=0x02\n",
         CheckDioPins,

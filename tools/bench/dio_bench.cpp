@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int kDioPage = 4;
-
 struct Options {
     int seconds = 60;
     int changes = 20;
@@ -121,7 +119,7 @@ void Print(const char* title, const Stretch& s)
 
 int Measure(CVellQorvDlg& dlg, boardsim::BoardModel& board, const Options& options)
 {
-    auto* page = static_cast<CDioPage*>(dlg.Page(kDioPage));
+    auto* page = static_cast<CDioPage*>(dlg.Page(kPageDio));
     if (!page || !page->GetHwnd() || !::IsWindowVisible(page->GetHwnd())) {
         std::printf("the DIO page is not visible\n");
         return 1;
@@ -183,7 +181,7 @@ int RunBench(const Options& options)
 
     bench::UseWorkFolder(L"dio-bench-work");
     std::shared_ptr<boardsim::BoardModel> board;
-    const int status = bench::WithConsoleOnBoard(L"dio 8 8 in=0x00 out=0x00\n", kDioPage, board,
+    const int status = bench::WithConsoleOnBoard(L"dio 8 8 in=0x00 out=0x00\n", kPageDio, board,
                                                  [&](CVellQorvDlg& dlg) { return Measure(dlg, *board, options); });
     ReleaseSharedImages();
     return status;

@@ -49,9 +49,6 @@ namespace {
 
 using namespace bench;
 
-constexpr int kTemperaturePage = 0;
-constexpr int kFanPage = 1;
-constexpr int kDioPage = 4;
 
 // Five sensors, five fans, two controllable fans, 8 + 8 pins, a watchdog.
 constexpr const wchar_t* kBoard =
@@ -224,8 +221,8 @@ private:
     void ShowPage(int index) { ::SendMessageW(dlg_.GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[index].commandId, BN_CLICKED), 0); }
     void WatchRecoveries();
     void Report(const char* when);
-    unsigned TempRounds() const { return dlg_.Page(kTemperaturePage)->RoundsDone() - tempRoundsBase_; }
-    unsigned FanRounds() const { return dlg_.Page(kFanPage)->RoundsDone() - fanRoundsBase_; }
+    unsigned TempRounds() const { return dlg_.Page(kPageTemp)->RoundsDone() - tempRoundsBase_; }
+    unsigned FanRounds() const { return dlg_.Page(kPageFan)->RoundsDone() - fanRoundsBase_; }
     // Lines written since the counts started.
     unsigned long TempLines() const { return LogLines(folder_, "TEMP") - tempLinesBase_; }
     unsigned long FanLines() const { return LogLines(folder_, "FAN") - fanLinesBase_; }
@@ -311,12 +308,12 @@ void Soak::EverySecond(int second, bool faults)
     if (second % 30 == 25) {
         const uint32_t offered = dlg_.OfferedMask();
         int index = (second / 30) % kPageCount;
-        for (int n = 0; n < kPageCount && (!(offered & (1u << index)) || index == kDioPage); ++n)
+        for (int n = 0; n < kPageCount && (!(offered & (1u << index)) || index == kPageDio); ++n)
             index = (index + 1) % kPageCount;
         ShowPage(index);
         ++pageSwitches_;
     } else if (second % 30 == 0) {
-        ShowPage(kDioPage);
+        ShowPage(kPageDio);
     }
     // The board's own record of calls is emptied, so it does not grow.
     if (second % 10 == 0) board_.Read(L"drain");
@@ -464,8 +461,8 @@ int Soak::Run()
     // The SETUP page's "RecordInfo" box. Each sensor page's count starts
     // right after a round of its own, four seconds away from the next.
     Console().RecordHwmInfo = 1;
-    for (auto [page, rounds, lines, section] : {std::tuple{kTemperaturePage, &tempRoundsBase_, &tempLinesBase_, "TEMP"},
-                                                std::tuple{kFanPage, &fanRoundsBase_, &fanLinesBase_, "FAN"}}) {
+    for (auto [page, rounds, lines, section] : {std::tuple{kPageTemp, &tempRoundsBase_, &tempLinesBase_, "TEMP"},
+                                                std::tuple{kPageFan, &fanRoundsBase_, &fanLinesBase_, "FAN"}}) {
         const unsigned before = dlg_.Page(page)->RoundsDone();
         for (ULONGLONG until = ::GetTickCount64() + 15000;
              dlg_.Page(page)->RoundsDone() == before && ::GetTickCount64() < until;)
@@ -473,7 +470,7 @@ int Soak::Run()
         *rounds = dlg_.Page(page)->RoundsDone();
         *lines = LogLines(folder_, section);
     }
-    ShowPage(kDioPage);
+    ShowPage(kPageDio);
     Report("start");
 
     const ULONGLONG end = start_ + static_cast<ULONGLONG>(minutes_) * 60000;
@@ -534,7 +531,7 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     const int status = WithConsoleOnBoard(
-        kBoard, kDioPage, board,
+        kBoard, kPageDio, board,
         [&](boardsim::BoardModel& b) { b.SetCallObserver([&](const std::wstring& call) { watch.Observe(call); }); },
         [&](CVellQorvDlg& dlg) {
             Soak soak(dlg, *board, watch, folder, minutes);

@@ -7,35 +7,21 @@
 #include <memory>
 #include <utility>
 
-#include "login/failuretext.h"
-#include "pages/dio.h"
-#include "pages/sensorlist.h"
-#include "pages/wdt.h"
+#include <qorv/wipe.h>
+
+#include "rules/failuretext.h"
+#include "rules/dio.h"
+#include "rules/sensorlist.h"
+#include "rules/wdt.h"
 
 namespace qorvctl {
-
-namespace {
-
-// The SDK's records and the console's rules share one byte layout.
-WMIACCESS::ValuePack AsConsoleRecord(const Reading& r) noexcept
-{
-    return {r.object.id, r.raw, 0, r.status};
-}
-
-void Wipe(std::wstring& text) noexcept
-{
-    if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
-} // namespace
 
 Session::Session(Target target) : target_(std::move(target)) {}
 
 Session::~Session()
 {
     Close();
-    Wipe(target_.password);
+    qorv::wipe(target_.password);
 }
 
 int Session::Open()
@@ -79,7 +65,7 @@ std::wstring Reading::Text() const
     if (valueResult != QORVSDK_OK) return L"ER";
     const auto rule = kind == QORVSDK_KIND_TEMPERATURE ? sensorlist::ReadingRule::Temperature
                                                        : sensorlist::ReadingRule::Plain;
-    return sensorlist::ReadingText(AsConsoleRecord(*this), rule);
+    return sensorlist::ReadingText(ValuePack{object.id, raw, 0, status}, rule);
 }
 
 bool Reading::OutOfLimits() const noexcept

@@ -15,8 +15,8 @@
 #include "credentials.h"
 #include "exitstatus.h"
 #include "output.h"
-#include "pages/dio.h"
-#include "pages/wdt.h"
+#include "rules/dio.h"
+#include "rules/wdt.h"
 #include "text.h"
 
 namespace qorvctl {

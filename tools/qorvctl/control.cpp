@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <regex>
 
-#include "pages/dio.h"
-#include "pages/smartfan.h"
+#include "rules/dio.h"
+#include "rules/smartfan.h"
 #include "text.h"
 
 namespace qorvctl {
 
 namespace {
-
-WMIACCESS::ValuePack ToConsole(const ValuePack& p) noexcept { return {p.ID, p.Value1, p.Value2, p.status}; }
-ValuePack FromConsole(const WMIACCESS::ValuePack& p) noexcept { return {p.ID, p.Value1, p.Value2, p.status}; }
 
 CLI::Validator Matching(const char* pattern, std::string description, std::string problem)
 {
@@ -100,9 +97,7 @@ std::string FanRefusal(FanMode mode, int32_t status)
 
 ValuePack PackFan(const FanRequest& request, const ValuePack& record, int32_t objectId)
 {
-    const WMIACCESS::ValuePack read = ToConsole(record);
-    if (request.mode == FanMode::Manual)
-        return FromConsole(smartfan::PackManual(read, objectId, std::to_wstring(request.duty)));
+    if (request.mode == FanMode::Manual) return smartfan::PackManual(record, objectId, std::to_wstring(request.duty));
     // The page's eight value fields: the top row, and the duties below it.
     std::array<std::wstring, smartfan::kFields> fields;
     for (int k = 0; k < 4; ++k) {
@@ -113,7 +108,7 @@ ValuePack PackFan(const FanRequest& request, const ValuePack& record, int32_t ob
             fields[k] = std::to_wstring(request.linear[k]);
         }
     }
-    return FromConsole(smartfan::PackAuto(read, objectId, fields));
+    return smartfan::PackAuto(record, objectId, fields);
 }
 
 std::string DescribeFan(const ValuePack& record)

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <qorv/wipe.h>
+
 #include "output.h"
 #include "text.h"
 
@@ -45,7 +47,7 @@ bool ReadConsoleLine(HANDLE console, DWORD mode, bool echo, std::wstring& line)
             if (c != L'\r') line.push_back(c);
         }
     }
-    SecureZeroMemory(buffer.data(), buffer.size() * sizeof(wchar_t));
+    qorv::wipe(buffer.data(), buffer.size() * sizeof(wchar_t));
     return gotAny;
 }
 
@@ -64,7 +66,7 @@ bool ReadPipeLine(HANDLE input, std::wstring& line)
         if (c != '\r') bytes.push_back(c);
     }
     line = FromUtf8(bytes);
-    WipeText(bytes);
+    qorv::wipe(bytes);
     return gotAny;
 }
 
@@ -82,18 +84,6 @@ bool ReadLine(bool echo, std::wstring& line)
 }
 
 } // namespace
-
-void WipeText(std::wstring& text) noexcept
-{
-    if (!text.empty()) SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
-void WipeText(std::string& text) noexcept
-{
-    if (!text.empty()) SecureZeroMemory(text.data(), text.size());
-    text.clear();
-}
 
 bool ReadSecretLine(std::wstring& line) { return ReadLine(false, line); }
 
@@ -125,7 +115,7 @@ void AddTargetOptions(CLI::App& command, TargetOptions& options)
 
 TargetError MakeTarget(const TargetOptions& options, PasswordPrompt prompt, Target& target, std::wstring& message)
 {
-    WipeText(target.password);
+    qorv::wipe(target.password);
     target.host = FromUtf8(options.host);
     target.user = FromUtf8(options.user);
     message.clear();

@@ -52,8 +52,4 @@ bool ReadSecretLine(std::wstring& line);
 // Reads one answer line (echoed) from standard input; false at end of input.
 bool ReadAnswerLine(std::wstring& line);
 
-// Wipes a text that held a password.
-void WipeText(std::wstring& text) noexcept;
-void WipeText(std::string& text) noexcept;
-
 } // namespace qorvctl

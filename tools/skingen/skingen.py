@@ -3,10 +3,11 @@
 
     /usr/bin/python3 tools/skingen/skingen.py [output-folder]
 
-writes console/res/skin/<number>.png and the resource list skin.rc beside
-them (or into the given folder). The PNGs are
-committed, so building the console never runs this script; only changing the
-artwork does. It needs Pillow (Debian: apt-get install python3-pil) and the
+writes console/res/skin/<number>.png, the resource list skin.rc and the
+header imageids.h (the enum skin::ImageId, by which the console's code names
+each image) beside them (or into the given folder). All three are committed,
+so building the console never runs this script; only changing the artwork
+does. It needs Pillow (Debian: apt-get install python3-pil) and the
 Liberation fonts (apt-get install fonts-liberation).
 
 The output is deterministic: no clock, no unseeded randomness, no text or
@@ -91,6 +92,89 @@ PAGE_BAR = {143: "temp", 145: "fan", 149: "wdt", 151: "dio", 153: "smartfan",
             155: "event", 157: "setup", 199: "power", 204: "cpu"}
 for _n in PAGE_BAR:
     SKIN[_n] = SKIN[_n + 1] = (49, 37, "RGBA")
+
+# The console's name for each number, with what the image is. Written out as
+# the C++ enum skin::ImageId (imageids.h), which is how the console's code
+# asks for an image. The Voltage page's pair is named too: the page bar asks
+# for it like any other and gets no image.
+NAMES = {
+    129: ("MainBackground", "main window background; fixes the window's size"),
+    130: ("LoginBackground", "login panel background"),
+    131: ("LocalLogin", '"Local Management" button'),
+    132: ("RemoteLogin", '"Remote Management" button'),
+    133: ("LocalLoginHover", '"Local Management" button, pointer over'),
+    134: ("RemoteLoginHover", '"Remote Management" button, pointer over'),
+    135: ("Close", "close button"),
+    136: ("CloseHover", "close button, pointer over"),
+    137: ("Minimize", "minimize button"),
+    138: ("MinimizeHover", "minimize button, pointer over"),
+    139: ("RemoteForm", "remote login form panel"),
+    140: ("FormButton", '"Clear" and "Login" buttons'),
+    141: ("FormButtonHover", '"Clear" and "Login" buttons, pointer over'),
+    143: ("TempTab", "page-bar button TEMP"),
+    144: ("TempTabSelected", "page-bar button TEMP, selected"),
+    145: ("FanTab", "page-bar button FAN"),
+    146: ("FanTabSelected", "page-bar button FAN, selected"),
+    147: ("VoltageTab", "page-bar button Voltage: not in the set, the page is never offered"),
+    148: ("VoltageTabSelected", "page-bar button Voltage, selected: not in the set"),
+    149: ("WdtTab", "page-bar button WDT"),
+    150: ("WdtTabSelected", "page-bar button WDT, selected"),
+    151: ("DioTab", "page-bar button DIO"),
+    152: ("DioTabSelected", "page-bar button DIO, selected"),
+    153: ("SmartFanTab", "page-bar button Smart Fan"),
+    154: ("SmartFanTabSelected", "page-bar button Smart Fan, selected"),
+    155: ("EventTab", "page-bar button Event"),
+    156: ("EventTabSelected", "page-bar button Event, selected"),
+    157: ("SetupTab", "page-bar button SETUP"),
+    158: ("SetupTabSelected", "page-bar button SETUP, selected"),
+    159: ("TempFirstRowIcon", "icon of the first temperature row"),
+    160: ("RowBar", "row and decoration bar, shared"),
+    161: ("TempRowIcon", "icon of the other temperature rows"),
+    162: ("CheckUnchecked", "check box, shared"),
+    163: ("CheckChecked", "check box checked, shared"),
+    164: ("TempPageIcon", "temperature page icon"),
+    165: ("EditBackground", "edit field background, shared"),
+    166: ("FanRowIcon", "fan row icon"),
+    167: ("FanPageIcon", "fan page icon"),
+    168: ("WdtPageIcon", "watchdog page icon"),
+    169: ("WdtCountField", "watchdog count field background"),
+    170: ("WdtButton", "watchdog start/stop button"),
+    171: ("WdtButtonHover", "watchdog start/stop button, pointer over"),
+    172: ("WdtRadio", "radio mark, loaded by the watchdog page and not drawn"),
+    173: ("WdtRadioChecked", "radio mark checked, loaded by the watchdog page and not drawn"),
+    174: ("DioInputIcon", 'DIO "Input Pin" row icon'),
+    175: ("DioOutputIcon", 'DIO "Output Pin" row icon'),
+    176: ("DioRowPanel", "DIO pin row panel"),
+    177: ("DioLampOff", "DIO level lamp, low"),
+    178: ("DioLampOn", "DIO level lamp, high"),
+    179: ("DioPinBox", "DIO pin box; its width sets the pin spacing"),
+    180: ("DioPinBoxChecked", "DIO pin box checked"),
+    181: ("SmartFanPageIcon", "smart fan page icon"),
+    182: ("FanListHeader", "smart fan list header and switch; the CPU page's selection background"),
+    183: ("SetButton", 'smart fan "Set" button'),
+    184: ("SetButtonHover", 'smart fan "Set" button, pointer over'),
+    185: ("EventPageIcon", "Event List page icon"),
+    186: ("BeepSwitchOff", "beep switch off"),
+    188: ("BeepSwitchOn", "beep switch on"),
+    190: ("CheckCheckedHover", "check box checked, pointer over, shared"),
+    191: ("CheckUncheckedHover", "check box, pointer over, shared"),
+    192: ("SaveLoadButton", '"Save" and "Load" buttons'),
+    193: ("SaveLoadButtonHover", '"Save" and "Load" buttons, pointer over'),
+    194: ("FanListButton", "smart fan list buttons"),
+    195: ("FanListButtonHover", "smart fan list buttons, pointer over"),
+    196: ("SetupPageIcon", "SETUP page icon"),
+    197: ("BackButton", "login panel back button"),
+    198: ("BackButtonHover", "login panel back button, pointer over"),
+    199: ("PowerTab", "page-bar button POWER"),
+    200: ("PowerTabSelected", "page-bar button POWER, selected"),
+    201: ("PowerPageIcon", "POWER page icon"),
+    202: ("PowerButtonLit", "POWER page button, lit look"),
+    203: ("PowerButton", "POWER page button, plain look"),
+    204: ("CpuTab", "page-bar button CPU"),
+    205: ("CpuTabSelected", "page-bar button CPU, selected"),
+}
+# Numbered and named, never drawn.
+ABSENT = (147, 148)
 
 
 # ------------------------------------------------------------------ helpers
@@ -851,6 +935,42 @@ RC_HEADER = """\
 """
 
 
+IDS_HEADER = """\
+#pragma once
+// The console's skin images by name: each is the number of its PNG resource
+// in skin.rc. The console asks for an image by its name here, never by its
+// number. Sizes are width x height in pixels; RGB images have no alpha.
+//
+// Written by tools/skingen/skingen.py together with the images; regenerate
+// rather than edit.
+
+namespace skin {
+
+enum class ImageId : unsigned int {
+"""
+
+IDS_FOOTER = """\
+};
+
+} // namespace skin
+"""
+
+
+def ids_header():
+    """imageids.h: the enum of NAMES, in number order, with each image's size."""
+    width = max(len(f"{name} = {n},") for n, (name, _) in NAMES.items())
+    lines = []
+    for n in sorted(NAMES):
+        name, use = NAMES[n]
+        if n in SKIN:
+            w, h, mode = SKIN[n]
+            what = f"{w} x {h}{', RGB' if mode == 'RGB' else ''}: {use}"
+        else:
+            what = use
+        lines.append(f"    {f'{name} = {n},':<{width}} // {what}\n")
+    return IDS_HEADER + "".join(lines) + IDS_FOOTER
+
+
 def program_icon():
     """The program icon (resource 128): the product mark on a dark tile, 48 px."""
     c = Canvas(48, 48)
@@ -876,6 +996,9 @@ def main(argv):
     extra = set(images) - set(SKIN)
     if missing or extra:
         raise SystemExit(f"drawing table out of step: missing {sorted(missing)}, extra {sorted(extra)}")
+    numbered = set(SKIN) | set(ABSENT)
+    if set(NAMES) != numbered or len({name for name, _ in NAMES.values()}) != len(NAMES):
+        raise SystemExit(f"name table out of step: numbers {sorted(set(NAMES) ^ numbered)}, or a name used twice")
     for n in sorted(images):
         w, h, mode = SKIN[n]
         img = images[n].convert(mode)
@@ -892,7 +1015,9 @@ def main(argv):
         f.write(RC_HEADER)
         for n in sorted(images):
             f.write(f'{n:<4} PNG "skin/{n}.png"\n')
-    print(f"wrote {len(images)} images and skin.rc to {os.path.normpath(out_dir)}")
+    with open(os.path.join(out_dir, "imageids.h"), "w", newline="\n") as f:
+        f.write(ids_header())
+    print(f"wrote {len(images)} images, skin.rc and imageids.h to {os.path.normpath(out_dir)}")
 
 
 if __name__ == "__main__":

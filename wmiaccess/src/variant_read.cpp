@@ -2,7 +2,7 @@
 
 #include <qorv/com.h>
 
-#include "record_copy.h"
+#include "rules/record_copy.h"
 
 namespace WMIACCESS {
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include <qorv/srwlock.h>
+#include <qorv/wipe.h>
 
 #include "ipv4_text.h"
-#include "record_copy.h"
+#include "rules/record_copy.h"
 #include "variant_read.h"
 
 namespace WMIACCESS {
@@ -34,12 +35,6 @@ std::wstring RemotePath(const std::wstring& server, const wchar_t* ns)
     return L"\\\\" + server + L"\\" + ns;
 }
 
-void Wipe(std::wstring& text) noexcept
-{
-    if (!text.empty()) ::SecureZeroMemory(&text[0], text.size() * sizeof(wchar_t));
-    text.clear();
-}
-
 // A BSTR holding a password: overwritten before it is freed, since the
 // platform may keep freed strings in a cache.
 class secret_bstr {
@@ -50,7 +45,7 @@ public:
     ~secret_bstr()
     {
         if (!b_) return;
-        ::SecureZeroMemory(b_, ::SysStringByteLen(b_));
+        qorv::wipe(b_, ::SysStringByteLen(b_));
         ::SysFreeString(b_);
     }
     BSTR get() const noexcept { return b_; }
@@ -158,16 +153,16 @@ void CWmiMethod::Exit() noexcept
 {
     Install({}, kEverything);
     // The password has no use once the connection is given up.
-    Wipe(password_);
-    ::SecureZeroMemory(passwordBuffer_, sizeof passwordBuffer_);
+    qorv::wipe(password_);
+    qorv::wipe(passwordBuffer_);
     identity_.PasswordLength = 0;
 }
 
 void CWmiMethod::WipeCredentials() noexcept
 {
-    Wipe(password_);
-    ::SecureZeroMemory(passwordBuffer_, sizeof passwordBuffer_);
-    ::SecureZeroMemory(userBuffer_, sizeof userBuffer_);
+    qorv::wipe(password_);
+    qorv::wipe(passwordBuffer_);
+    qorv::wipe(userBuffer_);
     identity_ = {};
 }
 

@@ -62,6 +62,7 @@ struct close_socket { void operator()(SOCKET s) const noexcept { ::closesocket(s
 struct delete_dc { void operator()(HDC h) const noexcept { ::DeleteDC(h); } };
 struct delete_object { void operator()(HGDIOBJ h) const noexcept { ::DeleteObject(h); } };
 struct destroy_icon { void operator()(HICON h) const noexcept { ::DestroyIcon(h); } };
+struct global_free { void operator()(HGLOBAL h) const noexcept { ::GlobalFree(h); } };
 template <typename T>
 struct null_value { static T value() noexcept { return nullptr; } };
 struct invalid_handle_value { static HANDLE value() noexcept { return INVALID_HANDLE_VALUE; } };
@@ -78,5 +79,7 @@ using unique_socket = unique_any<SOCKET, detail::close_socket, detail::invalid_s
 using unique_hdc = unique_any<HDC, detail::delete_dc, detail::null_value<HDC>>;
 using unique_hgdiobj = unique_any<HGDIOBJ, detail::delete_object, detail::null_value<HGDIOBJ>>;
 using unique_hicon = unique_any<HICON, detail::destroy_icon, detail::null_value<HICON>>;
+// Global memory (GlobalAlloc), such as the block a stream on global memory reads.
+using unique_hglobal = unique_any<HGLOBAL, detail::global_free, detail::null_value<HGLOBAL>>;
 
 } // namespace qorv

@@ -17,7 +17,7 @@
 #include <string>
 
 #include <qorv/com.h>
-#include "wmiaccess/records.h"
+#include "rules/records.h"
 
 namespace WMIACCESS {
 
