@@ -85,7 +85,10 @@ start_xvfb() {
         if grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null; then continue; fi
         Xvfb ":$n" -screen 0 "$3" -nolisten tcp -br >/dev/null 2>&1 &
         xvfb_pid=$!
-        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+        # Another run may have taken the same number a moment earlier: its
+        # server holds the lock and ours has ended, so try the next number.
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then xvfb_pid=; continue; fi
         export DISPLAY=":$n"
         return 0
     done
