@@ -339,23 +339,18 @@ void CSmartFanPage::PressSet()
         set_.SetCaption(kSettingCaption);
     }
     // The thread gets its own copy: a later press or another fan chosen
-    // meanwhile does not change what this one sends.
-    const uint64_t turn = nextTicket_;
-    if (StartTask([this, turn, fan, objectId, sent] { RunSetting(turn, fan, objectId, sent); })) {
-        ++nextTicket_;
-    } else {
+    // meanwhile does not change what this one sends. The firmware lock lets
+    // waiting threads in in any order; the fan must end with the values of
+    // the last press, so the settings go in turn.
+    if (!StartTaskInTurn([this, fan, objectId, sent] { RunSetting(fan, objectId, sent); })) {
         std::lock_guard<std::mutex> hold(captionLock_);
         if (--inFlight_ == 0) set_.SetCaption(kSetCaption);
     }
     RequestRepaint();
 }
 
-void CSmartFanPage::RunSetting(uint64_t turn, int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept
+void CSmartFanPage::RunSetting(int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept
 {
-    {
-        std::unique_lock<std::mutex> hold(turnLock_);
-        turnChanged_.wait(hold, [&] { return nowServing_ == turn; });
-    }
     WMIACCESS::CWmiMethod& wmi = Wmi();
     WMIACCESS::ValuePack read = {};
     uint8_t readResult = WMIACCESS::Result::MethodFailed;
@@ -371,11 +366,6 @@ void CSmartFanPage::RunSetting(uint64_t turn, int fan, int32_t objectId, WMIACCE
         values_[fan].Value2 = read.Value2;
         values_[fan].status = read.status;
     }
-    {
-        std::lock_guard<std::mutex> hold(turnLock_);
-        ++nowServing_;
-    }
-    turnChanged_.notify_all();
 
     const bool lost = IsConnectionLoss(result);
     if (lost) ReportConnectionLost();
