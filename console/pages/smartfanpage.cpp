@@ -125,14 +125,14 @@ void CSmartFanPage::CreateControls()
     set_.normalImage = setImage;
     set_.hoverImage = ImageAt(kSetHoverSlot);
     set_.Create(kSetCaption, WS_CHILD | WS_VISIBLE, AtSize(kSetX, kSetY, skin::Width(setImage), skin::Height(setImage)),
-                hwnd, kSetId, kSetCaptionOffset, kSetCaptionOffset, 1);
+                hwnd, kSetId, skin::Look::OnPage().CaptionAt(kSetCaptionOffset, kSetCaptionOffset));
 
     Gdiplus::Image* box = Console().checkUnchecked.get();
     const DWORD radio = WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON;
     auto_.Create(L"Auto", radio, AtSize(kAutoX, kBoxY, skin::Width(box) + kAutoExtra, skin::Height(box)), hwnd, kAutoId,
-                 0);
+                 skin::Look::OnPage());
     manual_.Create(L"Manual", radio, AtSize(kManualX, kBoxY, skin::Width(box) + kManualExtra, skin::Height(box)), hwnd,
-                   kManualId, 0);
+                   kManualId, skin::Look::OnPage());
 
     Gdiplus::Image* edit = Console().editBackground.get();
     const int editWidth = skin::Width(edit);
@@ -145,7 +145,8 @@ void CSmartFanPage::CreateControls()
         const int column = k % 4;
         const int y = k < 4 ? kFieldY : editHeight + kDutyFieldGap;
         field.Create(WS_CHILD | WS_VISIBLE | CMyEDIT::kDigitsOnlyStyle,
-                     AtSize(kFieldX + kFieldPitch * column, y, editWidth, editHeight), hwnd, kFirstFieldId + k, 1);
+                     AtSize(kFieldX + kFieldPitch * column, y, editWidth, editHeight), hwnd, kFirstFieldId + k,
+                     skin::Look::OnPage());
         tooltip_.AddTool(field.GetHwnd(), L"Only enter numbers");
     }
 
@@ -163,7 +164,7 @@ void CSmartFanPage::CreateControls()
         // Hidden until the header image opens the list.
         button.Create(names_[fan], WS_CHILD,
                       AtSize(kListX, (fan + 1) * fanPitch + kListY, fanWidth, kFanButtonHeight), hwnd,
-                      kFirstFanId + fan, 0, 0, 1);
+                      kFirstFanId + fan, skin::Look::OnPage());
     }
     tooltip_.Activate(true);
 }
