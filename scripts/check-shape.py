@@ -6,8 +6,8 @@
 Three rules, each printed as one line per breach, "path:line: what":
 
 1. Layers. Each folder of the product includes only from the folders below
-   it (LAYERS). A folder of console/ or tools/ that is in no layer is a
-   breach too, so that a new folder gets its place in the table.
+   it (LAYERS). A folder with sources that is in no layer is a breach too,
+   so that a new folder gets its place in the table.
 2. The rules library (rules/) needs nothing but the C++ standard library:
    no Windows header, directly or through a header of the product it
    includes.
@@ -104,8 +104,8 @@ def under(path, folder):
 
 
 def unit_of(path):
-    """The layer a file belongs to, None for a folder that is not checked, or
-    '?<folder>' for a folder of console/ or tools/ that is in no layer."""
+    """The layer a file belongs to, None for a folder that is not checked (and
+    for the root's own files), or '?<folder>' for a folder that is in no layer."""
     if any(under(path, f) for f in UNCHECKED):
         return None
     best = None
@@ -115,9 +115,9 @@ def unit_of(path):
     if best:
         return best
     parts = path.split("/")
-    if parts[0] in ("console", "tools") and len(parts) > 2:
-        return "?" + parts[0] + "/" + parts[1]
-    return None
+    if parts[0] in ("console", "tools"):
+        return "?" + "/".join(parts[:2]) if len(parts) > 2 else "?" + parts[0]
+    return "?" + parts[0] if len(parts) > 1 else None
 
 
 class Tree:

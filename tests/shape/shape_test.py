@@ -98,6 +98,9 @@ CASES = [
     ("a console folder in no layer",
      {"console/extra/thing.h": '#include "ui/thread.h"\n'},
      [["console/extra/thing.h:1:", "console/extra is in no layer"]]),
+    ("a product folder in no layer",
+     {"agent/src/agent.cpp": '#include "QorvSDK.h"\n'},
+     [["agent/src/agent.cpp:1:", "agent is in no layer"]]),
     ("the tool that compiles a console source",
      {"tools/qorvctl/CMakeLists.txt": "add_library(qorvctl_core STATIC\n    board.cpp\n"
                                       "    ${CMAKE_SOURCE_DIR}/console/settings/profile.cpp)\n"},
