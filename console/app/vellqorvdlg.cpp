@@ -115,10 +115,10 @@ BOOL CVellQorvDlg::OnInitDialog()
     const RECT none = {0, 0, 0, 0};
     minimize_.normalImage = Console().minimizeNormal.get();
     minimize_.hoverImage = Console().minimizeHover.get();
-    minimize_.Create(L"", WS_CHILD, none, hwnd, kMinimizeId, 0, 0, 0);
+    minimize_.Create(L"", WS_CHILD, none, hwnd, kMinimizeId, skin::Look::InDialog());
     close_.normalImage = Console().closeNormal.get();
     close_.hoverImage = Console().closeHover.get();
-    close_.Create(L"", WS_CHILD, none, hwnd, kCloseId, 0, 0, 0);
+    close_.Create(L"", WS_CHILD, none, hwnd, kCloseId, skin::Look::InDialog());
 
     if (withLoginPanel_) {
         login_ = std::make_unique<CLogin>();
@@ -307,7 +307,8 @@ void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
         button->hoverImage = buttonImages_[2 * i + 1].get();
         const RECT& r = bar[i].rect;
         const int captionY = r.top + kBarCaptionOffsetY;
-        button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId, 0, captionY, 0);
+        button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId,
+                       skin::Look::InDialog().CaptionAt(0, captionY));
         pageButtons_[i] = std::move(button);
 
         pages_[i]->SetTitle(kPageTable[i].title);

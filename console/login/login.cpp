@@ -67,10 +67,12 @@ BOOL CLogin::OnInitDialog()
     ConsoleState& console = Console();
     minimize_.normalImage = console.minimizeNormal.get();
     minimize_.hoverImage = console.minimizeHover.get();
-    minimize_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(480, 8, minimize_.normalImage), hwnd, kMinimizeId, 0, 0, 0);
+    minimize_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(480, 8, minimize_.normalImage), hwnd, kMinimizeId,
+                     skin::Look::InDialog());
     close_.normalImage = console.closeNormal.get();
     close_.hoverImage = console.closeHover.get();
-    close_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(510, 8, close_.normalImage), hwnd, kCloseId, 0, 0, 0);
+    close_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(510, 8, close_.normalImage), hwnd, kCloseId,
+                  skin::Look::InDialog());
 
     for (CMyButton* choice : {&local_, &remote_}) {
         choice->fontFamily = L"Arial";
@@ -81,26 +83,27 @@ BOOL CLogin::OnInitDialog()
     local_.normalImage = localNormal_.get();
     local_.hoverImage = localHover_.get();
     const RECT localRect = AtImage(40, 120, local_.normalImage);
-    local_.Create(L"Local Management", WS_CHILD | WS_VISIBLE, localRect, hwnd, kLocalId, 0, localRect.bottom - 40, 0);
+    local_.Create(L"Local Management", WS_CHILD | WS_VISIBLE, localRect, hwnd, kLocalId,
+                  skin::Look::InDialog().CaptionAt(0, localRect.bottom - 40));
     remote_.normalImage = remoteNormal_.get();
     remote_.hoverImage = remoteHover_.get();
     const RECT remoteRect = AtImage(320, 120, remote_.normalImage);
-    remote_.Create(L"Remote Management", WS_CHILD | WS_VISIBLE, remoteRect, hwnd, kRemoteId, 0,
-                   remoteRect.bottom - 40, 0);
+    remote_.Create(L"Remote Management", WS_CHILD | WS_VISIBLE, remoteRect, hwnd, kRemoteId,
+                   skin::Look::InDialog().CaptionAt(0, remoteRect.bottom - 40));
 
     back_.normalImage = backNormal_.get();
     back_.hoverImage = backHover_.get();
-    back_.Create(L"", WS_CHILD, AtImage(440, 120, back_.normalImage), hwnd, kBackId, 0, 0, 0);
+    back_.Create(L"", WS_CHILD, AtImage(440, 120, back_.normalImage), hwnd, kBackId, skin::Look::InDialog());
 
     ip_.fontSize = 20.0f;
-    ip_.Create(WS_CHILD | CMyEDIT::kDecimalStyle, RECT{197, 179, 479, 216}, hwnd, 0, 0);
+    ip_.Create(WS_CHILD | CMyEDIT::kDecimalStyle, RECT{197, 179, 479, 216}, hwnd, 0, skin::Look::InDialog());
     user_.fontSize = 20.0f;
-    user_.Create(WS_CHILD, RECT{197, 227, 479, 264}, hwnd, 0, 0);
+    user_.Create(WS_CHILD, RECT{197, 227, 479, 264}, hwnd, 0, skin::Look::InDialog());
     password_.fontSize = 30.0f;
-    password_.Create(WS_CHILD | ES_PASSWORD, RECT{197, 268, 479, 305}, hwnd, 0, 0);
+    password_.Create(WS_CHILD | ES_PASSWORD, RECT{197, 268, 479, 305}, hwnd, 0, skin::Look::InDialog());
 
     remember_.Create(L"Remember", WS_CHILD, RECT{80, 326, 190, 326 + skin::Height(console.checkUnchecked.get())},
-                     hwnd, kRememberId, 1);
+                     hwnd, kRememberId, skin::Look::InDialog());
 
     for (CMyButton* button : {&clear_, &login_}) {
         button->fontFamily = L"Arial";
@@ -111,9 +114,11 @@ BOOL CLogin::OnInitDialog()
         button->hoverImage = buttonHover_.get();
     }
     const RECT clearRect = AtImage(210, 326, clear_.normalImage);
-    clear_.Create(L"Clear", WS_CHILD, clearRect, hwnd, kClearId, 0, clearRect.bottom - 25, 0);
+    clear_.Create(L"Clear", WS_CHILD, clearRect, hwnd, kClearId,
+                  skin::Look::InDialog().CaptionAt(0, clearRect.bottom - 25));
     const RECT loginRect = AtImage(360, 326, login_.normalImage);
-    login_.Create(L"Login", WS_CHILD, loginRect, hwnd, kLoginId, 0, loginRect.bottom - 25, 0);
+    login_.Create(L"Login", WS_CHILD, loginRect, hwnd, kLoginId,
+                  skin::Look::InDialog().CaptionAt(0, loginRect.bottom - 25));
 
     tooltip_.AddTool(local_.GetHwnd(), L"Local Access Management");
     tooltip_.AddTool(remote_.GetHwnd(), L"Remote Access Management");

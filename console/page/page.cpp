@@ -69,12 +69,19 @@ void Cpage::StopThreads() noexcept
     // The threads may be sending us messages right now; the joins deliver them.
     worker_.Join();
     tasks_.JoinAll();
+    tasksInTurn_.Stop();
 }
 
 bool Cpage::StartTask(std::function<void()> body)
 {
     if (stopping_) return false;
     return tasks_.Start(std::move(body));
+}
+
+bool Cpage::StartTaskInTurn(std::function<void()> body)
+{
+    if (stopping_) return false;
+    return tasksInTurn_.Post(std::move(body));
 }
 
 void Cpage::PaintPage()

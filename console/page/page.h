@@ -16,6 +16,7 @@
 #include "app/console_state.h"
 #include "skin/images.h"
 #include "ui/dialog.h"
+#include "ui/taskqueue.h"
 #include "ui/thread.h"
 #include "ui/tooltip.h"
 #include "rules/records.h"
@@ -70,8 +71,8 @@ public:
     int StopEventNumber() const noexcept { return stopNumber_; }
     int WorkEventNumber() const noexcept { return workNumber_; }
     bool WorkerRunning() const noexcept { return worker_.Running(); }
-    // Short-lived threads started and not yet joined.
-    size_t TaskCount() const noexcept { return tasks_.Size(); }
+    // Short-lived threads started and not yet joined (those in turn included).
+    size_t TaskCount() const noexcept { return tasks_.Size() + tasksInTurn_.Size(); }
     // Rounds of work the worker has finished (its repaint request included).
     unsigned RoundsDone() const noexcept { return roundsDone_; }
     // The period of window timer 100 while it runs, else 0.
@@ -108,6 +109,9 @@ protected:
     // StopThreads). Window thread only. False while stopping, or when the
     // thread could not be made.
     bool StartTask(std::function<void()> body);
+    // Likewise, but the task runs only once every task started in turn before
+    // it has ended (ui::CTaskQueue).
+    bool StartTaskInTurn(std::function<void()> body);
 
     // Runs `call` while holding the console-wide firmware lock.
     uint8_t Locked(const std::function<uint8_t()>& call);
@@ -146,6 +150,7 @@ private:
 
     ui::CThread worker_;
     ui::CThreadGroup tasks_;
+    ui::CTaskQueue tasksInTurn_;
     std::atomic<int32_t> stopping_{0};
     std::atomic<UINT> workTimerPeriod_{0};
     std::atomic<unsigned> roundsDone_{0};

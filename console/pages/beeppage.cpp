@@ -54,7 +54,7 @@ BOOL CBeepPage::OnInitDialog()
     beep_.checkedImage = on;
     beep_.checkedHoverImage = on;
     const RECT beepRect = AtSize(kBeepX, kControlsY, skin::Width(off), skin::Height(off));
-    beep_.Create(L"", WS_CHILD | WS_VISIBLE, beepRect, hwnd, kBeepId, 0);
+    beep_.Create(L"", WS_CHILD | WS_VISIBLE, beepRect, hwnd, kBeepId, skin::Look::OnPage());
 
     Gdiplus::Image* saveImage = ImageAt(kImageSave);
     for (CMyButton* button : {&save_, &load_}) {
@@ -67,17 +67,19 @@ BOOL CBeepPage::OnInitDialog()
     }
     const RECT saveRect =
         AtSize(beepRect.right + kSaveGap, kControlsY, skin::Width(saveImage), skin::Height(saveImage));
-    save_.Create(L"Save", WS_CHILD | WS_VISIBLE, saveRect, hwnd, kSaveId, 0, kButtonCaptionOffsetY, 1);
+    save_.Create(L"Save", WS_CHILD | WS_VISIBLE, saveRect, hwnd, kSaveId,
+                 skin::Look::OnPage().CaptionAt(0, kButtonCaptionOffsetY));
     const RECT loadRect =
         AtSize(saveRect.left, saveRect.bottom + kRowGap, skin::Width(saveImage), skin::Height(saveImage));
-    load_.Create(L"Load", WS_CHILD | WS_VISIBLE, loadRect, hwnd, kLoadId, 0, kButtonCaptionOffsetY, 1);
+    load_.Create(L"Load", WS_CHILD | WS_VISIBLE, loadRect, hwnd, kLoadId,
+                 skin::Look::OnPage().CaptionAt(0, kButtonCaptionOffsetY));
 
     Gdiplus::Image* check = Console().checkUnchecked.get();
     const int boxWidth = skin::Width(check) + kBoxExtraWidth;
     const RECT autoRect = AtSize(saveRect.left, loadRect.bottom + kRowGap, boxWidth, skin::Height(check));
-    auto_.Create(L"Auto Setting", WS_CHILD | WS_VISIBLE, autoRect, hwnd, kAutoId, 0);
+    auto_.Create(L"Auto Setting", WS_CHILD | WS_VISIBLE, autoRect, hwnd, kAutoId, skin::Look::OnPage());
     const RECT recordRect = AtSize(autoRect.left - kRecordLeftOfAuto, autoRect.top, boxWidth, skin::Height(check));
-    record_.Create(L"RecordInfo", WS_CHILD | WS_VISIBLE, recordRect, hwnd, kRecordId, 0);
+    record_.Create(L"RecordInfo", WS_CHILD | WS_VISIBLE, recordRect, hwnd, kRecordId, skin::Look::OnPage());
 
     tooltip_.AddTool(beep_.GetHwnd(), L"Beep Switch");
     tooltip_.AddTool(save_.GetHwnd(), L"Save All Info");

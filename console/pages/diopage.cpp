@@ -98,7 +98,7 @@ BOOL CDioPage::OnInitDialog()
         b.checkedImage = checked;
         b.checkedHoverImage = checked;
         const RECT rect = {place.box.x, place.box.y, place.box.x + place.box.width, place.box.y + place.box.height};
-        b.Create(L"", input ? kInputBoxStyle : kOutputBoxStyle, rect, hwnd, kFirstPinId + k, 0);
+        b.Create(L"", input ? kInputBoxStyle : kOutputBoxStyle, rect, hwnd, kFirstPinId + k, skin::Look::OnPage());
     }
 
     Poll();

@@ -61,7 +61,7 @@ BOOL CPowerPage::OnInitDialog()
     for (const Placement& p : buttons) {
         p.button->normalImage = p.normal;
         p.button->hoverImage = p.hover;
-        p.button->Create(L"", WS_CHILD | WS_VISIBLE, AtSize(p.x, kButtonY, p.normal), hwnd, p.id, 0, 0, 1);
+        p.button->Create(L"", WS_CHILD | WS_VISIBLE, AtSize(p.x, kButtonY, p.normal), hwnd, p.id, skin::Look::OnPage());
     }
 
     // The liveness timer runs as long as the window exists.

@@ -115,12 +115,12 @@ void CSensorListPage::CreateRowControls(int row)
         field->backgroundImage = edit;
     }
     const DWORD editStyle = WS_CHILD | WS_VISIBLE | CMyEDIT::kDigitsOnlyStyle;
-    high_[row].Create(editStyle, AtSize(kHighEditX, y, edit), hwnd, kHighEditId + 2 * row, 1);
-    low_[row].Create(editStyle, AtSize(kLowEditX, y, edit), hwnd, kLowEditId + 2 * row, 1);
+    high_[row].Create(editStyle, AtSize(kHighEditX, y, edit), hwnd, kHighEditId + 2 * row, skin::Look::OnPage());
+    low_[row].Create(editStyle, AtSize(kLowEditX, y, edit), hwnd, kLowEditId + 2 * row, skin::Look::OnPage());
     tooltip_.AddTool(high_[row].GetHwnd(), L"Only enter numbers");
     tooltip_.AddTool(low_[row].GetHwnd(), L"Only enter numbers");
     alert_[row].Create(L"", WS_CHILD | WS_VISIBLE, AtSize(kAlertX, y, Console().checkUnchecked.get()), hwnd,
-                       kAlertId + row, 0);
+                       kAlertId + row, skin::Look::OnPage());
 }
 
 void CSensorListPage::Poll()

@@ -125,14 +125,14 @@ void CSmartFanPage::CreateControls()
     set_.normalImage = setImage;
     set_.hoverImage = ImageAt(kSetHoverSlot);
     set_.Create(kSetCaption, WS_CHILD | WS_VISIBLE, AtSize(kSetX, kSetY, skin::Width(setImage), skin::Height(setImage)),
-                hwnd, kSetId, kSetCaptionOffset, kSetCaptionOffset, 1);
+                hwnd, kSetId, skin::Look::OnPage().CaptionAt(kSetCaptionOffset, kSetCaptionOffset));
 
     Gdiplus::Image* box = Console().checkUnchecked.get();
     const DWORD radio = WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON;
     auto_.Create(L"Auto", radio, AtSize(kAutoX, kBoxY, skin::Width(box) + kAutoExtra, skin::Height(box)), hwnd, kAutoId,
-                 0);
+                 skin::Look::OnPage());
     manual_.Create(L"Manual", radio, AtSize(kManualX, kBoxY, skin::Width(box) + kManualExtra, skin::Height(box)), hwnd,
-                   kManualId, 0);
+                   kManualId, skin::Look::OnPage());
 
     Gdiplus::Image* edit = Console().editBackground.get();
     const int editWidth = skin::Width(edit);
@@ -145,7 +145,8 @@ void CSmartFanPage::CreateControls()
         const int column = k % 4;
         const int y = k < 4 ? kFieldY : editHeight + kDutyFieldGap;
         field.Create(WS_CHILD | WS_VISIBLE | CMyEDIT::kDigitsOnlyStyle,
-                     AtSize(kFieldX + kFieldPitch * column, y, editWidth, editHeight), hwnd, kFirstFieldId + k, 1);
+                     AtSize(kFieldX + kFieldPitch * column, y, editWidth, editHeight), hwnd, kFirstFieldId + k,
+                     skin::Look::OnPage());
         tooltip_.AddTool(field.GetHwnd(), L"Only enter numbers");
     }
 
@@ -163,7 +164,7 @@ void CSmartFanPage::CreateControls()
         // Hidden until the header image opens the list.
         button.Create(names_[fan], WS_CHILD,
                       AtSize(kListX, (fan + 1) * fanPitch + kListY, fanWidth, kFanButtonHeight), hwnd,
-                      kFirstFanId + fan, 0, 0, 1);
+                      kFirstFanId + fan, skin::Look::OnPage());
     }
     tooltip_.Activate(true);
 }
@@ -339,23 +340,18 @@ void CSmartFanPage::PressSet()
         set_.SetCaption(kSettingCaption);
     }
     // The thread gets its own copy: a later press or another fan chosen
-    // meanwhile does not change what this one sends.
-    const uint64_t turn = nextTicket_;
-    if (StartTask([this, turn, fan, objectId, sent] { RunSetting(turn, fan, objectId, sent); })) {
-        ++nextTicket_;
-    } else {
+    // meanwhile does not change what this one sends. The firmware lock lets
+    // waiting threads in in any order; the fan must end with the values of
+    // the last press, so the settings go in turn.
+    if (!StartTaskInTurn([this, fan, objectId, sent] { RunSetting(fan, objectId, sent); })) {
         std::lock_guard<std::mutex> hold(captionLock_);
         if (--inFlight_ == 0) set_.SetCaption(kSetCaption);
     }
     RequestRepaint();
 }
 
-void CSmartFanPage::RunSetting(uint64_t turn, int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept
+void CSmartFanPage::RunSetting(int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept
 {
-    {
-        std::unique_lock<std::mutex> hold(turnLock_);
-        turnChanged_.wait(hold, [&] { return nowServing_ == turn; });
-    }
     WMIACCESS::CWmiMethod& wmi = Wmi();
     WMIACCESS::ValuePack read = {};
     uint8_t readResult = WMIACCESS::Result::MethodFailed;
@@ -371,11 +367,6 @@ void CSmartFanPage::RunSetting(uint64_t turn, int fan, int32_t objectId, WMIACCE
         values_[fan].Value2 = read.Value2;
         values_[fan].status = read.status;
     }
-    {
-        std::lock_guard<std::mutex> hold(turnLock_);
-        ++nowServing_;
-    }
-    turnChanged_.notify_all();
 
     const bool lost = IsConnectionLoss(result);
     if (lost) ReportConnectionLost();

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -72,8 +71,8 @@ private:
     // fields and starts a setting thread with that copy.
     void PressSet();
     // One setting, on its own thread, for the fan it was started for; it
-    // takes its turn after the settings pressed before it.
-    void RunSetting(uint64_t turn, int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept;
+    // runs in turn after the settings pressed before it (StartTaskInTurn).
+    void RunSetting(int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept;
     void SelectFan(int fan);
     void ShowFanList(bool open);
     void StoreRecord(int fan, const WMIACCESS::ValuePack& record) noexcept;
@@ -92,12 +91,6 @@ private:
     // only once none is left; taken with the caption change.
     std::mutex captionLock_;
     std::atomic<int> inFlight_{0};
-    // The firmware lock lets waiting threads in in any order; the fan must end
-    // with the values of the last press, so the page's settings go in turn.
-    std::mutex turnLock_;
-    std::condition_variable turnChanged_;
-    uint64_t nextTicket_ = 0; // window thread only
-    uint64_t nowServing_ = 0; // under turnLock_
 
     CMyButton set_;
     CMyCheckBox auto_;

@@ -65,7 +65,8 @@ BOOL CWdtPage::OnInitDialog()
     count_.fontSize = 20.0f;
     count_.backgroundImage = field;
     count_.Create(WS_CHILD | WS_VISIBLE | CMyEDIT::kDigitsOnlyStyle,
-                  AtSize(kCountX, kCountY, skin::Width(field), skin::Height(field)), hwnd, kCountEditId, 1);
+                  AtSize(kCountX, kCountY, skin::Width(field), skin::Height(field)), hwnd, kCountEditId,
+                  skin::Look::OnPage());
 
     Gdiplus::Image* hover = ImageAt(kButtonHoverSlot);
     startStop_.fontFamily = L"Arial";
@@ -75,17 +76,20 @@ BOOL CWdtPage::OnInitDialog()
     startStop_.normalImage = ImageAt(kButtonSlot);
     startStop_.hoverImage = hover;
     startStop_.Create(L"Start", WS_CHILD | WS_VISIBLE,
-                      AtSize(kButtonX, kButtonY, skin::Width(hover), skin::Height(hover)), hwnd, kStartStopId, 0,
-                      kButtonCaptionOffsetY, 1);
+                      AtSize(kButtonX, kButtonY, skin::Width(hover), skin::Height(hover)), hwnd, kStartStopId,
+                      skin::Look::OnPage().CaptionAt(0, kButtonCaptionOffsetY));
 
     Gdiplus::Image* check = Console().checkUnchecked.get();
     const int checkWidth = skin::Width(check), checkHeight = skin::Height(check);
     reload_.Create(L"Reload Timer", WS_CHILD | WS_VISIBLE,
-                   AtSize(kReloadX, kReloadY, checkWidth + kReloadExtraWidth, checkHeight), hwnd, kReloadId, 0);
+                   AtSize(kReloadX, kReloadY, checkWidth + kReloadExtraWidth, checkHeight), hwnd, kReloadId,
+                   skin::Look::OnPage());
     bySecond_.Create(L"By Second", WS_CHILD | WS_VISIBLE | kRadioStyle,
-                     AtSize(kBySecondX, kUnitY, checkWidth + kUnitExtraWidth, checkHeight), hwnd, kBySecondId, 0);
+                     AtSize(kBySecondX, kUnitY, checkWidth + kUnitExtraWidth, checkHeight), hwnd, kBySecondId,
+                     skin::Look::OnPage());
     byMinute_.Create(L"By Minute", WS_CHILD | WS_VISIBLE | kRadioStyle,
-                     AtSize(kByMinuteX, kUnitY, checkWidth + kUnitExtraWidth, checkHeight), hwnd, kByMinuteId, 0);
+                     AtSize(kByMinuteX, kUnitY, checkWidth + kUnitExtraWidth, checkHeight), hwnd, kByMinuteId,
+                     skin::Look::OnPage());
     bySecond_.SetCheck(1);
     byMinute_.SetCheck(0);
     minuteUnit_ = 0;

@@ -22,21 +22,19 @@ CMyButton::~CMyButton() noexcept
     DestroyWindow();
 }
 
-BOOL CMyButton::Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int offsetX,
-                       int offsetY, int pagePlacement)
+BOOL CMyButton::Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id,
+                       const skin::Look& look)
 {
     DestroyWindow();
     {
         std::lock_guard<std::mutex> lock(captionLock_);
         caption_ = caption ? caption : L"";
     }
-    offsetX_ = static_cast<float>(offsetX);
-    offsetY_ = static_cast<float>(offsetY);
-    pagePlacement_ = pagePlacement;
+    offsetX_ = static_cast<float>(look.captionX);
+    offsetY_ = static_cast<float>(look.captionY);
+    onPage_ = look.onPage;
     rect_ = rect;
     id_ = id;
-    hover_ = false;
-    tracking_ = false;
     SetLook(false);
 
     HWND hwnd = ::CreateWindowExW(0, L"BUTTON", caption_.c_str(), NativeButtonStyle(style), rect.left, rect.top,
@@ -70,8 +68,8 @@ void CMyButton::SetRect(const RECT& rect) noexcept
 
 void CMyButton::Draw(Gdiplus::Graphics& g) const
 {
-    const int dx = pagePlacement_ ? skin::kPageOriginX : 0;
-    const int dy = pagePlacement_ ? skin::kPageOriginY : 0;
+    const int dx = onPage_ ? skin::kPageOriginX : 0;
+    const int dy = onPage_ ? skin::kPageOriginY : 0;
     const int width = rect_.right - rect_.left;
     const int height = rect_.bottom - rect_.top;
     skin::DrawImageStretched(g, currentImage_, rect_.left + dx, rect_.top + dy, width, height);
@@ -80,7 +78,7 @@ void CMyButton::Draw(Gdiplus::Graphics& g) const
     if (caption_.empty()) return;
     // Outside page placement the caption's vertical offset is its absolute top.
     const Gdiplus::RectF box =
-        pagePlacement_ ? Gdiplus::RectF(static_cast<float>(rect_.left + dx) + offsetX_,
+        onPage_ ? Gdiplus::RectF(static_cast<float>(rect_.left + dx) + offsetX_,
                                         static_cast<float>(rect_.top + dy) + offsetY_, static_cast<float>(width),
                                         static_cast<float>(height) - offsetY_)
                        : Gdiplus::RectF(static_cast<float>(rect_.left) + offsetX_, offsetY_,
@@ -110,29 +108,15 @@ LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
-    case WM_MOUSEMOVE:
-        if (!tracking_) {
-            TrackLeave();
-            tracking_ = true;
-            hover_ = true;
-            SetLook(true);
-            ui::RequestRepaint(hwnd_);
-            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-        }
-        break;
-    case WM_MOUSELEAVE:
-        tracking_ = false;
-        Leave();
-        break;
     case WM_SETFOCUS:
-        if (!hover_) {
-            hover_ = true;
-            SetLook(true);
-            ui::RequestRepaint(hwnd_);
+        if (!Hover()) {
+            SetHover(true);
+            ShowHover();
         }
         break;
     case WM_KILLFOCUS:
-        Leave();
+        SetHover(false);
+        ShowLeft();
         break;
     default:
         break;
@@ -140,9 +124,24 @@ LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return Default(message, wParam, lParam);
 }
 
-void CMyButton::Leave()
+void CMyButton::OnHoverChanged()
 {
-    hover_ = false;
+    if (!Hover()) {
+        ShowLeft();
+        return;
+    }
+    ShowHover();
+    ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+}
+
+void CMyButton::ShowHover()
+{
+    SetLook(true);
+    ui::RequestRepaint(hwnd_);
+}
+
+void CMyButton::ShowLeft()
+{
     if (selected_) return; // the current page's button keeps its hover look
     SetLook(false);
     ui::RequestRepaint(hwnd_);

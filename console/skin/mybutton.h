@@ -29,8 +29,7 @@ public:
     Gdiplus::Image* hoverImage = nullptr;
 
     // Native style = style | BS_OWNERDRAW | WS_TABSTOP. Answers the native result.
-    BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int offsetX,
-                int offsetY, int pagePlacement);
+    BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, const skin::Look& look);
 
     void SetCaption(const wchar_t* caption);
     const std::wstring& Caption() const noexcept { return caption_; }
@@ -44,7 +43,6 @@ public:
 
     UINT Id() const noexcept { return id_; }
     const RECT& Rect() const noexcept { return rect_; }
-    bool Hover() const noexcept { return hover_; }
     Gdiplus::Image* CurrentImage() const noexcept { return currentImage_; }
     uint32_t CurrentColor() const noexcept { return currentColor_; }
 
@@ -54,18 +52,18 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
-    // Pointer gone or focus lost.
-    void Leave();
+    void OnHoverChanged() override;
+    // The hover look, or the normal one unless the button is selected.
+    void ShowHover();
+    void ShowLeft();
 
     UINT id_ = 0;
     std::wstring caption_;
     mutable std::mutex captionLock_; // workers change captions while the window thread draws
     float offsetX_ = 0.0f;
     float offsetY_ = 0.0f;
-    int pagePlacement_ = 0;
+    bool onPage_ = false;
     RECT rect_ = {};
-    bool hover_ = false;
-    bool tracking_ = false;
     bool selected_ = false;
     Gdiplus::Image* currentImage_ = nullptr;
     uint32_t currentColor_ = 0xFFFFFFFF;

@@ -48,7 +48,8 @@ void CMyCheckBox::UseSharedImages() noexcept
     if (!checkedHoverImage) checkedHoverImage = shared.checkCheckedHover.get();
 }
 
-BOOL CMyCheckBox::Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int dialogFlag)
+BOOL CMyCheckBox::Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id,
+                         const skin::Look& look)
 {
     DestroyWindow();
     // A box made before the shared images were loaded still gets them.
@@ -56,10 +57,8 @@ BOOL CMyCheckBox::Create(const wchar_t* caption, DWORD style, const RECT& rect, 
     caption_ = caption ? caption : L"";
     rect_ = rect;
     id_ = id;
-    dialogFlag_ = dialogFlag;
+    onPage_ = look.onPage;
     radio_ = (style & kRadioStyles) != 0;
-    hover_ = false;
-    tracking_ = false;
     PickImage();
 
     HWND hwnd = ::CreateWindowExW(0, L"BUTTON", caption_.c_str(), NativeButtonStyle(style), rect.left, rect.top,
@@ -81,7 +80,7 @@ void CMyCheckBox::SetCheck(int checked) noexcept
 
 void CMyCheckBox::PickImage() noexcept
 {
-    ShowImage(hover_);
+    ShowImage(Hover());
 }
 
 void CMyCheckBox::ShowImage(bool pointerOver) noexcept
@@ -101,8 +100,8 @@ void CMyCheckBox::OnClicked()
 
 void CMyCheckBox::Draw(Gdiplus::Graphics& g) const
 {
-    const int dx = dialogFlag_ ? 0 : skin::kPageOriginX;
-    const int dy = dialogFlag_ ? 0 : skin::kPageOriginY;
+    const int dx = onPage_ ? skin::kPageOriginX : 0;
+    const int dy = onPage_ ? skin::kPageOriginY : 0;
     const int x = rect_.left + dx;
     const int y = rect_.top + dy;
     skin::DrawImage(g, currentImage_, x, y);
@@ -115,11 +114,18 @@ void CMyCheckBox::Draw(Gdiplus::Graphics& g) const
                              static_cast<float>(rect_.bottom - rect_.top));
     Gdiplus::FontFamily family(L"Arial");
     Gdiplus::Font font(&family, 14.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
-    Gdiplus::SolidBrush brush{Gdiplus::Color(dialogFlag_ ? kDialogCaptionColor : kPageCaptionColor)};
+    Gdiplus::SolidBrush brush{Gdiplus::Color(onPage_ ? kPageCaptionColor : kDialogCaptionColor)};
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
     g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
+}
+
+void CMyCheckBox::OnHoverChanged()
+{
+    PickImage();
+    ui::RequestRepaint(hwnd_);
+    if (Hover()) ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
 }
 
 LRESULT CMyCheckBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -128,22 +134,6 @@ LRESULT CMyCheckBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETCURSOR:
         ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
-    case WM_MOUSEMOVE:
-        if (!tracking_) {
-            TrackLeave();
-            tracking_ = true;
-            hover_ = true;
-            PickImage();
-            ui::RequestRepaint(hwnd_);
-            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-        }
-        break;
-    case WM_MOUSELEAVE:
-        tracking_ = false;
-        hover_ = false;
-        PickImage();
-        ui::RequestRepaint(hwnd_);
-        break;
     case WM_SETFOCUS:
         ShowImage(true);
         ui::RequestRepaint(hwnd_);

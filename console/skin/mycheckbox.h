@@ -26,8 +26,8 @@ public:
 
     // Native style = style | BS_OWNERDRAW | WS_TABSTOP. A style with 0x4 or
     // 0x20000 makes a radio choice, which does not change its own state.
-    // dialogFlag 0: page placement, caption 0xFF009FB9; else no offset, black.
-    BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, int dialogFlag);
+    // On a page the caption is 0xFF009FB9; in a dialog it is black.
+    BOOL Create(const wchar_t* caption, DWORD style, const RECT& rect, HWND parent, UINT id, const skin::Look& look);
 
     // Sets the state and picks the image; no notification, no repaint request.
     // Any non-zero state shows as checked and is kept as given.
@@ -37,7 +37,6 @@ public:
 
     UINT Id() const noexcept { return id_; }
     const RECT& Rect() const noexcept { return rect_; }
-    bool Hover() const noexcept { return hover_; }
     Gdiplus::Image* CurrentImage() const noexcept { return currentImage_; }
 
     void Draw(Gdiplus::Graphics& g) const;
@@ -45,6 +44,7 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
+    void OnHoverChanged() override;
     // The image of the current state, with or without the pointer over it.
     void PickImage() noexcept;
     void ShowImage(bool pointerOver) noexcept;
@@ -56,10 +56,8 @@ private:
     UINT id_ = 0;
     std::wstring caption_;
     RECT rect_ = {};
-    int dialogFlag_ = 0;
+    bool onPage_ = false;
     bool radio_ = false;
     int checked_ = 0;
-    bool hover_ = false;
-    bool tracking_ = false;
     Gdiplus::Image* currentImage_ = nullptr;
 };

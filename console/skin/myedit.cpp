@@ -60,17 +60,15 @@ CMyEDIT::~CMyEDIT() noexcept
     DestroyWindow();
 }
 
-BOOL CMyEDIT::Create(DWORD style, const RECT& rect, HWND parent, UINT id, int pagePlacement)
+BOOL CMyEDIT::Create(DWORD style, const RECT& rect, HWND parent, UINT id, const skin::Look& look)
 {
     DestroyWindow();
     rect_ = rect;
     id_ = id;
-    pagePlacement_ = pagePlacement;
+    onPage_ = look.onPage;
     digitsOnly_ = (style & kDigitsOnlyStyle) != 0;
     decimal_ = (style & kDecimalStyle) != 0;
     password_ = (style & ES_PASSWORD) != 0;
-    hover_ = false;
-    tracking_ = false;
     editing_ = false;
     caretOn_ = true;
     caretTick_ = false;
@@ -142,8 +140,8 @@ void CMyEDIT::OnChar(WPARAM code, LPARAM flags)
 
 void CMyEDIT::Draw(Gdiplus::Graphics& g)
 {
-    const int x = rect_.left + (pagePlacement_ ? skin::kPageOriginX : 0);
-    const int y = rect_.top + (pagePlacement_ ? skin::kPageOriginY : 0);
+    const int x = rect_.left + (onPage_ ? skin::kPageOriginX : 0);
+    const int y = rect_.top + (onPage_ ? skin::kPageOriginY : 0);
     const int w = rect_.right - rect_.left;
     const int h = rect_.bottom - rect_.top;
     skin::DrawImageStretched(g, backgroundImage, x, y, w, h);
@@ -191,25 +189,18 @@ void CMyEDIT::StartEditing()
     ui::RequestRepaint(hwnd_);
 }
 
+void CMyEDIT::OnHoverChanged()
+{
+    // The field looks the same either way, but asks for a repaint while not editing.
+    if (!editing_) ui::RequestRepaint(hwnd_);
+}
+
 LRESULT CMyEDIT::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_MOUSEMOVE:
-        if (!tracking_) {
-            TrackLeave();
-            tracking_ = true;
-            hover_ = true;
-            if (!editing_) ui::RequestRepaint(hwnd_);
-        }
-        break;
-    case WM_MOUSELEAVE:
-        tracking_ = false;
-        hover_ = false;
-        if (!editing_) ui::RequestRepaint(hwnd_);
-        break;
     case WM_LBUTTONDOWN:
         if (!editing_) {
-            editing_ = hover_;
+            editing_ = Hover();
             StartEditing();
         }
         break;

@@ -36,7 +36,7 @@ public:
     // The style gains WS_TABSTOP; 0x2000 and 0x40000 are taken out of the
     // native style and set the digits-only and decimal modes. ES_PASSWORD
     // (0x20) is the password style.
-    BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id, int pagePlacement);
+    BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id, const skin::Look& look);
 
     // The real text in password style, else the shown text.
     std::wstring GetText() const;
@@ -56,6 +56,7 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
+    void OnHoverChanged() override;
     // A typed character: the filters, the password copy, the change notice.
     void OnChar(WPARAM code, LPARAM flags);
     bool Accepts(wchar_t c) const noexcept;
@@ -64,12 +65,10 @@ private:
 
     UINT id_ = 0;
     RECT rect_ = {};
-    int pagePlacement_ = 0;
+    bool onPage_ = false;
     bool password_ = false;
     bool digitsOnly_ = false;
     bool decimal_ = false;
-    bool hover_ = false;
-    bool tracking_ = false;
     bool editing_ = false;
     bool caretOn_ = true;
     bool caretTick_ = false;

@@ -20,6 +20,8 @@ void CSkinnedControl::DestroyWindow() noexcept
         ::DestroyWindow(hwnd);
         hwnd_ = nullptr;
     }
+    hover_ = false;
+    tracking_ = false;
 }
 
 bool CSkinnedControl::Attach(HWND hwnd) noexcept
@@ -62,6 +64,19 @@ LRESULT CSkinnedControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_MOUSEMOVE:
+        if (!tracking_) {
+            TrackLeave();
+            tracking_ = true;
+            hover_ = true;
+            OnHoverChanged();
+        }
+        return OnMessage(message, wParam, lParam);
+    case WM_MOUSELEAVE:
+        tracking_ = false;
+        hover_ = false;
+        OnHoverChanged();
+        return OnMessage(message, wParam, lParam);
     default:
         return OnMessage(message, wParam, lParam);
     }
@@ -74,7 +89,11 @@ LRESULT CALLBACK CSkinnedControl::SubclassProc(HWND hwnd, UINT message, WPARAM w
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
         ::RemovePropW(hwnd, ui::kControlProperty);
-        if (control->hwnd_ == hwnd) control->hwnd_ = nullptr;
+        if (control->hwnd_ == hwnd) {
+            control->hwnd_ = nullptr;
+            control->hover_ = false;
+            control->tracking_ = false;
+        }
         return ::DefSubclassProc(hwnd, message, wParam, lParam);
     }
     if (control->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);

@@ -27,14 +27,14 @@ protected:
         ASSERT_TRUE(normal_ && hover_);
     }
 
-    void Make(CMyButton& button, const wchar_t* caption, const RECT& rect, int offsetX, int offsetY, int page,
+    void Make(CMyButton& button, const wchar_t* caption, const RECT& rect, const skin::Look& look,
               DWORD style = kVisibleChild, UINT id = 1007)
     {
         button.normalImage = normal_.get();
         button.hoverImage = hover_.get();
         button.normalColor = 0xFFFFFFFF;
         button.hoverColor = kStoredHover;
-        ASSERT_TRUE(button.Create(caption, style, rect, host_.hwnd(), id, offsetX, offsetY, page));
+        ASSERT_TRUE(button.Create(caption, style, rect, host_.hwnd(), id, look));
     }
 
     // The host's surface as it should look with only `image` stretched over `rect`.
@@ -57,7 +57,7 @@ TEST_F(ButtonTest, NativeWindowIsAnOwnerDrawnTabStopThatPaintsNothing)
     for (DWORD style : {kVisibleChild, kVisibleChild | BS_RADIOBUTTON}) {
         SCOPED_TRACE(style);
         CMyButton button;
-        Make(button, L"TEMP", kBarButton, 0, 71, 0, style, 1008);
+        Make(button, L"TEMP", kBarButton, skin::Look::InDialog().CaptionAt(0, 71), style, 1008);
         const auto native = static_cast<DWORD>(::GetWindowLongPtrW(button.GetHwnd(), GWL_STYLE));
         EXPECT_EQ(static_cast<DWORD>(BS_OWNERDRAW), native & BS_TYPEMASK);
         EXPECT_TRUE(native & WS_TABSTOP);
@@ -85,7 +85,7 @@ TEST_P(ButtonHoverTest, HoverLookComesAndGoesUnlessSelected)
 {
     const HoverCase& c = GetParam();
     CMyButton button;
-    Make(button, L"", kBarButton, 0, 0, 0);
+    Make(button, L"", kBarButton, skin::Look::InDialog());
     button.SetSelected(c.selected);
     ASSERT_EQ(normal_.get(), button.CurrentImage());
 
@@ -126,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, ButtonHoverTest,
 
 struct CaptionCase {
     const char* name;
-    int pagePlacement;
-    int offsetY;
+    skin::Look look;
     RECT box; // where the caption's layout box lands on the surface
 };
 void PrintTo(const CaptionCase& c, std::ostream* os) { *os << c.name; }
@@ -140,12 +139,11 @@ TEST_P(ButtonCaptionTest, CaptionDrawnRedBlueExchangedCentredInItsBox)
     CMyButton button;
     button.fontSize = 25.0f;
     button.normalColor = kStoredHover; // stored 0xAABBGGRR
-    ASSERT_TRUE(button.Create(L"Wake", kVisibleChild, {200, 100, 400, 160}, host_.hwnd(), 1000, 0, c.offsetY,
-                              c.pagePlacement));
+    ASSERT_TRUE(button.Create(L"Wake", kVisibleChild, {200, 100, 400, 160}, host_.hwnd(), 1000, c.look));
     host_.Repaint();
     const Picture shown = Snapshot(host_.surface());
     SaveShot(host_.surface(), {190, 90, 430, 260},
-             std::wstring(L"button_caption_") + (c.pagePlacement ? L"page" : L"dialog"));
+             std::wstring(L"button_caption_") + (c.look.onPage ? L"page" : L"dialog"));
 
     EXPECT_GT(CountPixels(shown, c.box, kDrawnHover), 20) << "solid strokes in the exchanged colour";
     EXPECT_EQ(0, CountPixels(shown, Whole(shown), kStoredHover))
@@ -163,15 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
     Placements, ButtonCaptionTest,
     ::testing::Values(
         // Outside page placement the vertical offset is the caption's absolute top.
-        CaptionCase{"dialog", 0, 110, {200, 110, 400, 160}},
+        CaptionCase{"dialog", skin::Look::InDialog().CaptionAt(0, 110), {200, 110, 400, 160}},
         // In page placement everything moves by the page origin (14, 86).
-        CaptionCase{"page", 1, 10, {214, 196, 414, 246}}),
+        CaptionCase{"page", skin::Look::OnPage().CaptionAt(0, 10), {214, 196, 414, 246}}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ButtonTest, ClickReachesTheParentAsTheNativeNotification)
 {
     CMyButton button;
-    Make(button, L"Login", {360, 326, 457, 353}, 0, 328, 0, kVisibleChild, 1005);
+    Make(button, L"Login", {360, 326, 457, 353}, skin::Look::InDialog().CaptionAt(0, 328), kVisibleChild, 1005);
     host_.ClearRecords();
     ::SendMessageW(button.GetHwnd(), BM_CLICK, 0, 0);
     ::SendMessageW(button.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
@@ -190,7 +188,8 @@ TEST_F(ButtonTest, CaptionChangeShowsOnTheNextRepaint)
 {
     CMyButton button;
     button.normalColor = 0xFFFFFFFF;
-    ASSERT_TRUE(button.Create(L"Start", kVisibleChild, {200, 100, 400, 160}, host_.hwnd(), 1000, 0, 110, 0));
+    ASSERT_TRUE(button.Create(L"Start", kVisibleChild, {200, 100, 400, 160}, host_.hwnd(), 1000,
+                              skin::Look::InDialog().CaptionAt(0, 110)));
     host_.Repaint();
     const Picture before = Snapshot(host_.surface());
     button.SetCaption(L"Stop");

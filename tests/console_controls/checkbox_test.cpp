@@ -47,7 +47,7 @@ TEST_P(CheckBoxClickTest, ClickSetsStateAndTellsTheParent)
 {
     const ClickCase& c = GetParam();
     CMyCheckBox box;
-    ASSERT_TRUE(box.Create(L"Remember", c.style, {80, 326, 190, 350}, host_.hwnd(), kId, 1));
+    ASSERT_TRUE(box.Create(L"Remember", c.style, {80, 326, 190, 350}, host_.hwnd(), kId, skin::Look::InDialog()));
     box.SetCheck(c.initial);
     host_.ClearRecords();
 
@@ -82,7 +82,7 @@ TEST_P(CheckBoxInputTest, OnlyACompletedPressIsAClick)
 {
     const InputCase& c = GetParam();
     CMyCheckBox box;
-    ASSERT_TRUE(box.Create(L"Auto Setting", kVisibleChild, {100, 100, 224, 124}, host_.hwnd(), kId, 0));
+    ASSERT_TRUE(box.Create(L"Auto Setting", kVisibleChild, {100, 100, 224, 124}, host_.hwnd(), kId, skin::Look::OnPage()));
     host_.ClearRecords();
 
     c.input(box.GetHwnd());
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CheckBoxTest, ImageFollowsStatePointerAndFocus)
 {
     CMyCheckBox box;
-    ASSERT_TRUE(box.Create(L"", kVisibleChild, {100, 100, 124, 124}, host_.hwnd(), kId, 0));
+    ASSERT_TRUE(box.Create(L"", kVisibleChild, {100, 100, 124, 124}, host_.hwnd(), kId, skin::Look::OnPage()));
     EXPECT_EQ(Unchecked(), box.CurrentImage());
 
     struct Step {
@@ -146,7 +146,7 @@ TEST_F(CheckBoxTest, ImageFollowsStatePointerAndFocus)
 
 struct CaptionCase {
     const char* name;
-    int dialogFlag;
+    skin::Look look;
     int dx, dy; // the page origin when in page placement
     Gdiplus::ARGB color;
 };
@@ -159,12 +159,12 @@ TEST_P(CheckBoxCaptionTest, ImageAtTopLeftCaptionCentredRightOfIt)
     const CaptionCase& c = GetParam();
     const RECT rect = {100, 200, 224, 224}; // image 24 wide + 100 for the caption
     CMyCheckBox box;
-    ASSERT_TRUE(box.Create(L"Remember", kVisibleChild, rect, host_.hwnd(), kId, c.dialogFlag));
+    ASSERT_TRUE(box.Create(L"Remember", kVisibleChild, rect, host_.hwnd(), kId, c.look));
     box.SetCheck(1);
     host_.Repaint();
     const Picture shown = Snapshot(host_.surface());
     SaveShot(host_.surface(), {90, 190, 260, 320},
-             std::wstring(L"checkbox_caption_") + (c.dialogFlag ? L"dialog" : L"page"));
+             std::wstring(L"checkbox_caption_") + (c.look.onPage ? L"page" : L"dialog"));
 
     const int x = rect.left + c.dx;
     const int y = rect.top + c.dy;
@@ -188,8 +188,8 @@ TEST_P(CheckBoxCaptionTest, ImageAtTopLeftCaptionCentredRightOfIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, CheckBoxCaptionTest,
-                         ::testing::Values(CaptionCase{"page", 0, 14, 86, 0xFF009FB9},
-                                           CaptionCase{"dialog", 1, 0, 0, 0xFF000000}),
+                         ::testing::Values(CaptionCase{"page", skin::Look::OnPage(), 14, 86, 0xFF009FB9},
+                                           CaptionCase{"dialog", skin::Look::InDialog(), 0, 0, 0xFF000000}),
                          [](const ::testing::TestParamInfo<CaptionCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -201,7 +201,7 @@ TEST_F(CheckBoxTest, AllFourLooks)
     const wchar_t* captions[4] = {L"Unchecked", L"Checked", L"Pointer", L"Checked+pointer"};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(boxes[i].Create(captions[i], kVisibleChild, {20, 20 + 30 * i, 184, 44 + 30 * i}, host_.hwnd(),
-                                    kId + i, 1));
+                                    kId + i, skin::Look::InDialog()));
         boxes[i].SetCheck(i % 2);
     }
     MovePointerOver(boxes[2].GetHwnd());

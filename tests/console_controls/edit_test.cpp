@@ -62,11 +62,12 @@ protected:
         ASSERT_NE(nullptr, Console().editBackground.get());
     }
 
-    void Make(CMyEDIT& edit, DWORD style, const RECT& rect, int page = 0, float fontSize = 18.0f)
+    void Make(CMyEDIT& edit, DWORD style, const RECT& rect, const skin::Look& look = skin::Look::InDialog(),
+              float fontSize = 18.0f)
     {
         edit.backgroundImage = Console().editBackground.get();
         edit.fontSize = fontSize;
-        ASSERT_TRUE(edit.Create(kVisibleChild | style, rect, host_.hwnd(), kId, page));
+        ASSERT_TRUE(edit.Create(kVisibleChild | style, rect, host_.hwnd(), kId, look));
     }
 
     ControlHost& host_ = ControlHost::Shared();
@@ -151,7 +152,7 @@ TEST_P(EditPasswordTest, ShowsStarsKeepsTheRealText)
 {
     const PasswordCase& c = GetParam();
     CMyEDIT edit;
-    Make(edit, ES_PASSWORD | c.style, {197, 268, 479, 305}, 0, 30.0f);
+    Make(edit, ES_PASSWORD | c.style, {197, 268, 479, 305}, skin::Look::InDialog(), 30.0f);
     ASSERT_TRUE(edit.IsPassword());
 
     TypeChars(edit.GetHwnd(), c.typed);
@@ -229,7 +230,7 @@ TEST_F(EditTest, LongTextShowsOnlyItsEnd)
 struct CaretCase {
     const char* name;
     DWORD style;
-    int page;
+    skin::Look look;
     int caretX;              // surface column of the caret
     int caretTop, caretEnd;  // surface rows of its ends
 };
@@ -242,7 +243,7 @@ TEST_P(EditCaretTest, EmptyFocusedFieldBlinksItsCaret14PxIn)
     const CaretCase& c = GetParam();
     const RECT rect = {100, 100, 181, 126}; // 81 x 26, the shared field image's size
     CMyEDIT edit;
-    Make(edit, c.style, rect, c.page);
+    Make(edit, c.style, rect, c.look);
     ::SetFocus(edit.GetHwnd());
     ASSERT_TRUE(edit.Editing());
 
@@ -278,9 +279,9 @@ TEST_P(EditCaretTest, EmptyFocusedFieldBlinksItsCaret14PxIn)
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, EditCaretTest,
-    ::testing::Values(CaretCase{"dialog", 0, 0, 114, 103, 118},
-                      CaretCase{"page", 0, 1, 128, 189, 204},
-                      CaretCase{"password", ES_PASSWORD, 0, 114, 108, 123}),
+    ::testing::Values(CaretCase{"dialog", 0, skin::Look::InDialog(), 114, 103, 118},
+                      CaretCase{"page", 0, skin::Look::OnPage(), 128, 189, 204},
+                      CaretCase{"password", ES_PASSWORD, skin::Look::InDialog(), 114, 108, 123}),
     [](const ::testing::TestParamInfo<CaretCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, EditingFollowsTheFocusAndThePress)

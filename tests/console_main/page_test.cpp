@@ -118,6 +118,7 @@ TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
 class DrivenPage : public Cpage {
 public:
     using Cpage::StartTask;
+    using Cpage::StartTaskInTurn;
     using Cpage::StartWorkTimer;
     using Cpage::StopWorkTimer;
     std::atomic<int> ticks{0};
@@ -206,7 +207,13 @@ TEST_F(PageBaseTest, StopThreadsWaitsForRunningTasksDeliveringWhatTheySendThenRe
             ++finished;
         }));
     }
-    EXPECT_EQ(static_cast<size_t>(kTasks), page.TaskCount());
+    // A task in turn is one of the page's threads too.
+    std::atomic<int> inTurnFinished{0};
+    ASSERT_TRUE(page.StartTaskInTurn([&] {
+        ::WaitForSingleObject(release.get(), INFINITE);
+        ++inTurnFinished;
+    }));
+    EXPECT_EQ(static_cast<size_t>(kTasks + 1), page.TaskCount());
     for (int i = 0; i < 300 && blocked < kTasks; ++i) ui::PumpFor(10);
     ASSERT_EQ(kTasks, blocked.load());
     EXPECT_EQ(kTasks, main.repaints.load());
@@ -220,6 +227,7 @@ TEST_F(PageBaseTest, StopThreadsWaitsForRunningTasksDeliveringWhatTheySendThenRe
     const ULONGLONG took = ::GetTickCount64() - started;
     releaser.join();
     EXPECT_EQ(kTasks, finished.load()) << "every task ran to its end before StopThreads returned";
+    EXPECT_EQ(1, inTurnFinished.load());
     EXPECT_EQ(kTasks, delivered.load());
     EXPECT_EQ(kTasks, main.lost.load());
     EXPECT_GE(took, 150u);
@@ -227,6 +235,7 @@ TEST_F(PageBaseTest, StopThreadsWaitsForRunningTasksDeliveringWhatTheySendThenRe
 
     std::atomic<bool> ran{false};
     EXPECT_FALSE(page.StartTask([&] { ran = true; }));
+    EXPECT_FALSE(page.StartTaskInTurn([&] { ran = true; }));
     EXPECT_EQ(0u, page.TaskCount());
     ui::PumpFor(100);
     EXPECT_FALSE(ran.load());
