@@ -103,6 +103,21 @@ for f in web-password.yml web-client-cert.yml; do
 done
 echo "ok: promtool check web-config accepts both files"
 
+# ---- a wrong file stops the start: status 6, its place named, nothing listens --------
+cat >web-wrong.yml <<'WEB'
+tls_server_config:
+  cert_file: exporter.crt
+  key_fiel: exporter.key
+WEB
+wrong_port=$(free_port)
+rc=0
+"$wine_loader" "$qorvctl" serve --listen "127.0.0.1:$wrong_port" --web.config.file "$(windows_path "$work/web-wrong.yml")" \
+    </dev/null >wrong.out 2>wrong.err || rc=$?
+check "exit status with an unknown key" 6 "$rc"
+check "the message" "qorvctl serve: bad web configuration: $(windows_path "$work/web-wrong.yml"): line 3, column 3: unknown key tls_server_config.key_fiel" \
+    "$(tr -d '\r' <wrong.err)"
+check "nothing listens after it" refused "$(curl -s --max-time 2 -o /dev/null "http://127.0.0.1:$wrong_port/" && echo answered || echo refused)"
+
 # ---- the exporters ----------------------------------------------------------------
 cat >board.txt <<'BOARD'
 clear objects

@@ -529,6 +529,15 @@ bool MetricsServer::Impl::Run()
             Receive(*c, now);
         }
 
+        // Closed: ended, refused, past the deadline, or answered for the last time.
+        for (auto& c : connections)
+            if (c->phase != Phase::Answering && c->deadline <= now) c->closed = true;
+        connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                         [](const std::unique_ptr<Connection>& c) {
+                                             return c->closed && c->phase != Phase::Answering;
+                                         }),
+                          connections.end());
+
         polled.clear();
         polledConnections.clear();
         polled.push_back({listener.get(), POLLRDNORM, 0});
@@ -569,13 +578,6 @@ bool MetricsServer::Impl::Run()
         } else if (ready < 0) {
             listening = false;
         }
-        for (auto& c : connections)
-            if (c->phase != Phase::Answering && c->deadline <= now) c->closed = true;
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [](const std::unique_ptr<Connection>& c) {
-                                             return c->closed && c->phase != Phase::Answering;
-                                         }),
-                          connections.end());
     }
 
     listener.reset();
