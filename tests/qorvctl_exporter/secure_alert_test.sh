@@ -102,6 +102,13 @@ for f in web-password.yml web-client-cert.yml; do
     promtool check web-config "$f" >/dev/null || fail "promtool check web-config refused $f"
 done
 echo "ok: promtool check web-config accepts both files"
+# The README's example, with a certificate and key of the names it gives.
+mkdir readme
+awk '/# C:\\ProgramData\\Qorv\\web.yml/ { f = 1; next } f && /^$/ { exit } f' "$repo/README.md" | sed 's/^    //' >readme/web.yml
+cp exporter.crt exporter.key readme/
+grep -q '^basic_auth_users:' readme/web.yml || fail "no web configuration example in the README"
+promtool check web-config readme/web.yml >/dev/null || fail "promtool check web-config refused the README's example"
+echo "ok: promtool check web-config accepts the README's example"
 
 # ---- a wrong file stops the start: status 6, its place named, nothing listens --------
 cat >web-wrong.yml <<'WEB'
