@@ -44,6 +44,8 @@
 #include "bench_resources.h"
 #include "board.h"
 #include "exporter.h"
+#include <qorv/unique_handle.h>
+#include <ws2tcpip.h>
 #include "websettings.h"
 #include <fstream>
 #include "metrics.h"
@@ -103,6 +105,7 @@ struct Samples {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     }
+    double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
     double Mean() const
     {
         double sum = 0;
@@ -350,9 +353,46 @@ int Measure(const Options& o)
     std::printf("  failed bare calls: %d, scrapes not whole: %d\n", failedCalls, brokenScrapes);
     if (SUCCEEDED(com)) ::CoUninitialize();
 
+    // Connections that never finish their request: half send nothing, half
+    // a header line now and then. A scrape on a new connection must not wait
+    // for them.
+    std::printf("\n4. A scrape on a new connection while other connections stay open (half idle, half\n"
+                "   sending a header line every 2 s); 10 scrapes each, 250 ms apart\n");
+    for (int open : {0, 4, 8, 32, 64, 128}) {
+        std::vector<qorv::unique_socket> others;
+        for (int i = 0; i < open; ++i) {
+            qorv::unique_socket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<u_short>(served.Port()));
+            ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            if (!sock || ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) break;
+            if (i % 2) ::send(sock.get(), "GET /metrics HTTP/1.1\r\n", 23, 0);
+            others.push_back(std::move(sock));
+        }
+        Samples times;
+        int broken = 0;
+        auto lastLine = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            if (std::chrono::steady_clock::now() - lastLine >= std::chrono::seconds(2)) {
+                for (size_t k = 1; k < others.size(); k += 2) ::send(others[k].get(), "X-A: b\r\n", 8, 0);
+                lastLine = std::chrono::steady_clock::now();
+            }
+            httplib::Client fresh("127.0.0.1", served.Port());
+            fresh.set_read_timeout(60, 0);
+            const LONGLONG t0 = Now();
+            auto answer = fresh.Get("/metrics");
+            times.Add(Micro(t0, Now()));
+            broken += !answer || !Whole(answer->body);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        std::printf("  %3zu other connections: median %9.1f us   max %9.1f us   scrapes not whole: %d\n",
+                    others.size(), times.Median(), times.Max(), broken);
+    }
+
     if (o.soak > 0) {
         bench::ChooseSources();
-        std::printf("\n4. %d scrapes over HTTP: resources\n", o.soak);
+        std::printf("\n5. %d scrapes over HTTP: resources\n", o.soak);
         bench::PrintSources();
         std::printf("  %9s %16s %9s %9s %9s\n", "scrapes", "private bytes", "handles", "GDI", "USER");
         board.Drain();
