@@ -14,7 +14,9 @@
 #    client without a certificate gets no answer, the password is in no
 #    output, and promtool accepts the web configuration;
 #  - a certificate replaced on disk is served to the next connection,
-#    without a restart.
+#    without a restart; a file made wrong leaves the settings before in
+#    force, and serve says so once;
+#  - 64 connections that hang in their TLS handshake do not hold up a scrape.
 # The certificates are made here with the openssl command line.
 #
 #   secure_alert_test.sh QORVCTL_EXE BOARD_PREFIX REPO_ROOT
@@ -191,6 +193,40 @@ mv served/tls.crt.new served/tls.crt
 check "the certificate served after it was replaced, without a restart" "$(serial exporter-next.crt)" "$(served_serial)"
 check "qorv_up with the new certificate" 1 \
     "$(curl -sf "${tls[@]}" -u "prometheus:$password" "https://127.0.0.1:$password_port/metrics" | sed -n 's/^qorv_up //p')"
+# A file made wrong meanwhile: the settings before stay, and serve says so once.
+cp web-password.yml web-password.good
+printf 'tls_server_confg: {}\n' >>web-password.yml
+for _ in 1 2; do
+    check "qorv_up while the file is wrong" 1 \
+        "$(curl -sf "${tls[@]}" -u "prometheus:$password" "https://127.0.0.1:$password_port/metrics" | sed -n 's/^qorv_up //p')"
+done
+check "what serve said about it" 1 "$(grep -c 'line 7, column 1: unknown key tls_server_confg; serving with the configuration read before' serve-password.err)"
+mv web-password.good web-password.yml
+
+# ---- many connections that never finish their request, over TLS ----------------------
+# Half send nothing, half the first bytes of a TLS handshake: neither holds
+# up a scrape.
+cat >hold.py <<'HOLD'
+import socket, sys, time
+held = []
+for i in range(64):
+    s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+    if i % 2:
+        s.send(b"\x16\x03\x01\x02")
+    held.append(s)
+print("held", flush=True)
+time.sleep(30)
+HOLD
+python3 hold.py "$password_port" </dev/null >hold.out 2>&1 &
+hold_pid=$!
+pids+=("$hold_pid")
+for _ in $(seq 50); do grep -q held hold.out && break; sleep 0.1; done
+check "connections held" held "$(cat hold.out)"
+took=$(curl -sf "${tls[@]}" -u "prometheus:$password" -o held-scrape.txt -w '%{time_total}' "https://127.0.0.1:$password_port/metrics" || echo failed)
+check "a scrape while 64 connections hang in their handshake takes under 1 s" yes \
+    "$(awk -v t="$took" 'BEGIN { print (t != "failed" && t < 1.0 ? "yes" : "no: " t) }')"
+check "qorv_up in that scrape" 1 "$(sed -n 's/^qorv_up //p' held-scrape.txt)"
+kill "$hold_pid" 2>/dev/null || true
 
 # ---- the webhook receiver, Alertmanager, Prometheus ------------------------------------
 hook_port=$(free_port)

@@ -200,7 +200,7 @@ class Served {
 public:
     explicit Served(Exporter& exporter, std::shared_ptr<WebConfigSource> web = nullptr) : server_(exporter)
     {
-        if (web) server_.UseWebConfig(std::move(web));
+        if (web) server_.UseWebConfig(std::move(web), [](const std::string& why) { std::printf("%s\n", why.c_str()); });
     }
     bool Start()
     {

@@ -24,7 +24,6 @@
 
 #include "exporter.h"
 #include "metrics.h"
-#include "output.h"
 #include "websettings.h"
 
 namespace qorvctl {
@@ -348,6 +347,7 @@ struct MetricsServer::Impl {
     qorv::unique_socket listener;
     qorv::unique_socket wake;  // a datagram to itself ends the wait at once
     std::shared_ptr<WebConfigSource> webConfig;
+    std::function<void(const std::string&)> sayWebConfig;
     std::atomic<bool> stopping{false};
 
     std::vector<std::unique_ptr<Connection>> connections;  // the receiving thread's
@@ -383,7 +383,7 @@ void MetricsServer::Impl::Admit(qorv::unique_socket sock, Clock::time_point now)
     if (webConfig) {
         std::string why;
         c->settings = webConfig->Current(why);
-        if (!why.empty()) WriteErr("qorvctl serve: " + why + "\n");
+        if (!why.empty() && sayWebConfig) sayWebConfig(why);
     }
     if (c->settings && c->settings->Tls()) {
         c->ssl = SSL_new(c->settings->Tls());
@@ -680,7 +680,11 @@ bool MetricsServer::Bind(const ListenAddress& address, std::string& why)
     return true;
 }
 
-void MetricsServer::UseWebConfig(std::shared_ptr<WebConfigSource> config) { impl_->webConfig = std::move(config); }
+void MetricsServer::UseWebConfig(std::shared_ptr<WebConfigSource> config, std::function<void(const std::string&)> say)
+{
+    impl_->webConfig = std::move(config);
+    impl_->sayWebConfig = std::move(say);
+}
 
 bool MetricsServer::Run()
 {

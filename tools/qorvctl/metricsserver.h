@@ -12,6 +12,7 @@
 // ServerLimits::connections connections are open at once.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,8 +64,10 @@ public:
     int Port() const noexcept { return port_; }
 
     // Serves what the web configuration says (TLS, passwords); set before
-    // Run(). Each new connection takes the configuration as it is then.
-    void UseWebConfig(std::shared_ptr<WebConfigSource> config);
+    // Run(). Each new connection takes the configuration as it is then;
+    // `say` hears, once for each change, when the files turned wrong and the
+    // settings before stay in force.
+    void UseWebConfig(std::shared_ptr<WebConfigSource> config, std::function<void(const std::string&)> say);
 
     // Serves on the calling thread until Stop(), or until the exporter's
     // board thread fails (see Exporter::Failure). False when listening ended

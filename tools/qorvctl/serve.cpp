@@ -142,7 +142,7 @@ int RunServe(const ServeOptions& o)
             WriteErr("qorvctl serve: bad web configuration: " + reason + "\n");
             return ExitStatus::ServeFailed;
         }
-        server.UseWebConfig(webConfig);
+        server.UseWebConfig(webConfig, [](const std::string& why) { WriteErr("qorvctl serve: " + why + "\n"); });
     }
     if (!server.Bind(listen, reason)) {
         WriteErr("qorvctl serve: " + reason + "\n");

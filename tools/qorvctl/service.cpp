@@ -189,7 +189,7 @@ int Serve(std::string& why)
             why = "bad web configuration: " + why;
             return ExitStatus::ServeFailed;
         }
-        server.UseWebConfig(std::move(webConfig));
+        server.UseWebConfig(std::move(webConfig), [](const std::string& problem) { LogAndTell(problem); });
     }
     if (!server.Bind(g_service.listen, why)) return ExitStatus::ServeFailed;
     const std::string url = "http://" + g_service.listen.Text() + "/metrics";
