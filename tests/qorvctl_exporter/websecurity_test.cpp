@@ -275,4 +275,20 @@ TEST(ServerLimits, ConnectionsBeyondTheCapAreClosedOrTakeAnIdleOnesPlace)
     EXPECT_LT(Ms(UntilClosed(surplus.get(), 3000ms)), 1000) << "a connection beyond the cap was kept";
 }
 
+TEST(ServerLimits, ListensOnIpv6LoopbackToo)
+{
+    Exporter exporter(Target{}, 2s);
+    MetricsServer server(exporter);
+    std::string why;
+    ASSERT_TRUE(server.Bind({"::1", 0}, why)) << why;
+    std::thread run([&] { server.Run(); });
+    httplib::Client client("::1", server.Port());
+    client.set_read_timeout(5, 0);
+    auto answer = client.Get("/");
+    server.Stop();
+    run.join();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(200, answer->status);
+}
+
 } // namespace

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -59,12 +61,12 @@ void Refuse(const httplib::Request& request, httplib::Response& response)
     }
 }
 
-// A request that gives neither a length nor chunks carries no body, but the
-// server library reads the body of such a POST, PUT or PATCH until the client
-// closes or the read times out, and then answers 400. These requests (and
-// DELETE, alike) are refused before that, at once. A request that announces a
-// body is refused once the body is read, so that its bytes are not taken for
-// the next request on the connection.
+// A request that gives neither a length nor chunks carries no body, yet the
+// server library would look for the body of such a POST, PUT or PATCH. These
+// requests (and DELETE, alike) are refused before that, at once. A request
+// that announces a body is refused once the body has arrived (the receiving
+// thread waits for it), so that its bytes are not taken for the next request
+// on the connection.
 httplib::Server::HandlerResponse RefuseWithoutBody(const httplib::Request& request, httplib::Response& response)
 {
     const std::string& method = request.method;
