@@ -118,14 +118,27 @@ tls_server_config:
   cert_file: exporter.crt
   key_fiel: exporter.key
 WEB
+cat >web-wrong-key.yml <<'WEB'
+tls_server_config:
+  cert_file: exporter.crt
+  key_file: client-ca.key
+WEB
+printf 'tls_server_config:\n  cert_file: missing.crt\n  key_file: exporter.key\n' >web-missing.yml
 wrong_port=$(free_port)
-rc=0
-"$wine_loader" "$qorvctl" serve --listen "127.0.0.1:$wrong_port" --web.config.file "$(windows_path "$work/web-wrong.yml")" \
-    </dev/null >wrong.out 2>wrong.err || rc=$?
-check "exit status with an unknown key" 6 "$rc"
-check "the message" "qorvctl serve: bad web configuration: $(windows_path "$work/web-wrong.yml"): line 3, column 3: unknown key tls_server_config.key_fiel" \
-    "$(tr -d '\r' <wrong.err)"
-check "nothing listens after it" refused "$(curl -s --max-time 2 -o /dev/null "http://127.0.0.1:$wrong_port/" && echo answered || echo refused)"
+for c in "web-wrong.yml:line 3, column 3: unknown key tls_server_config.key_fiel" \
+    "web-wrong-key.yml:$(windows_path "$work/client-ca.key") is not the key of $(windows_path "$work/exporter.crt")" \
+    "web-missing.yml:cannot read $(windows_path "$work/missing.crt")" \
+    "no-such-web.yml:cannot read $(windows_path "$work/no-such-web.yml")"; do
+    file=${c%%:*} says=${c#*:}
+    rc=0
+    "$wine_loader" "$qorvctl" serve --listen "127.0.0.1:$wrong_port" --web.config.file "$(windows_path "$work/$file")" \
+        </dev/null >wrong.out 2>wrong.err || rc=$?
+    check "exit status with $file" 6 "$rc"
+    check "the message for $file" yes "$(tr -d '\r' <wrong.err | grep -qF "qorvctl serve: bad web configuration: " &&
+        tr -d '\r' <wrong.err | grep -qF "$says" && echo yes || echo "no: $(cat wrong.err)")"
+    check "nothing listens after $file" refused \
+        "$(curl -s --max-time 2 -o /dev/null "http://127.0.0.1:$wrong_port/" && echo answered || echo refused)"
+done
 
 # ---- the exporters ----------------------------------------------------------------
 cat >board.txt <<'BOARD'

@@ -21,6 +21,7 @@
 #include "exporter.h"
 #include "metricsserver.h"
 #include "webconfig.h"
+#include "websettings.h"
 
 namespace {
 
@@ -142,6 +143,45 @@ TEST(WebConfigFile, RefusesWhatItDoesNotKnowAndSaysWhere)
         std::string why;
         EXPECT_FALSE(ParseWebConfig(c.text, "", config, why));
         EXPECT_NE(std::string::npos, why.find(c.says)) << why;
+    }
+}
+
+TEST(WebSettingsPasswords, OnlyAKnownUserWithItsPasswordPasses)
+{
+    WebConfig config;
+    config.users["prometheus"] = "$2y$04$OtJtQUZrZsWexbWQYU0mK.a5aiy4lJPWInPbWqk3RWuOv1BrMoToG";  // secret
+    config.users["p\xc3\xa4ss"] = "$2y$04$cyY8jNIgJkFm6vqkzxQEfeyqvvlJ7r4kMLPW1i3Wy7aeG/pGei.Gm";  // "p\xc3\xa4ss w\xc3\xb6rd"
+    std::string why;
+    auto settings = WebSettings::Make(config, "", "", "", why);
+    ASSERT_TRUE(settings) << why;
+    EXPECT_TRUE(settings->AsksPassword());
+    EXPECT_EQ(nullptr, settings->Tls());
+    auto basic = [](const std::string& user, const std::string& password) {
+        return httplib::make_basic_authentication_header(user, password).second;
+    };
+    const struct {
+        const char* what;
+        std::string header;
+        bool passes;
+    } cases[] = {
+        {"right", basic("prometheus", "secret"), true},
+        {"a user with a non-ASCII name and password", basic("p\xc3\xa4ss", "p\xc3\xa4ss w\xc3\xb6rd"), true},
+        {"wrong password", basic("prometheus", "Secret"), false},
+        {"another user's password", basic("p\xc3\xa4ss", "secret"), false},
+        {"unknown user", basic("root", "secret"), false},
+        {"empty password", basic("prometheus", ""), false},
+        {"lower-case scheme", "basic " + basic("prometheus", "secret").substr(6), true},
+        {"no colon", "Basic " + httplib::detail::base64_encode("prometheussecret"), false},
+        {"not base64", "Basic !!!!", false},
+        {"another scheme", "Bearer " + basic("prometheus", "secret").substr(6), false},
+        {"nothing", "", false},
+    };
+    // Twice: a remembered outcome is the same outcome.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+            EXPECT_EQ(c.passes, settings->Authorized(c.header));
+        }
     }
 }
 

@@ -15,8 +15,9 @@ namespace qorvctl {
 
 namespace {
 
-// Remembered matches; beyond this many the memory starts afresh.
-constexpr size_t kMaxMatches = 256;
+// Outcomes remembered, of each kind; beyond this many that memory starts
+// afresh.
+constexpr size_t kMaxRemembered = 256;
 
 std::string OpenSslError()
 {
@@ -126,13 +127,13 @@ std::shared_ptr<WebSettings> WebSettings::Make(const WebConfig& config, const st
     {
         BioOf in(key);
         EVP_PKEY* pkey = PEM_read_bio_PrivateKey(in.bio, nullptr, nullptr, nullptr);
-        const bool used = pkey && SSL_CTX_use_PrivateKey(ctx, pkey) == 1;
-        EVP_PKEY_free(pkey);
-        if (!used) {
+        if (!pkey) {
             why = c.keyFile + " holds no usable private key: " + OpenSslError();
             return nullptr;
         }
-        if (SSL_CTX_check_private_key(ctx) != 1) {
+        const bool used = SSL_CTX_use_PrivateKey(ctx, pkey) == 1;
+        EVP_PKEY_free(pkey);
+        if (!used || SSL_CTX_check_private_key(ctx) != 1) {
             why = c.keyFile + " is not the key of " + c.certFile;
             ERR_clear_error();
             return nullptr;
@@ -176,27 +177,37 @@ bool WebSettings::Authorized(const std::string& authorization) const
     std::string decoded;
     if (!DecodeBasic(authorization, decoded)) return false;
     const size_t colon = decoded.find(':');
+    if (colon == std::string::npos || users_.empty()) {
+        OPENSSL_cleanse(decoded.data(), decoded.size());
+        return false;
+    }
+    // An unknown user costs the same check as a known one, against another
+    // user's hash, so that the time taken does not tell which users exist.
+    const auto user = users_.find(decoded.substr(0, colon));
+    const bool known = user != users_.end();
+    const std::string& hash = known ? user->second : users_.begin()->second;
+
+    // The digest of what was sent and the hash stands for the outcome: a
+    // scraper that sends the same credentials every few seconds, right or
+    // wrong, costs one bcrypt check.
+    const std::string seen = decoded + '\0' + hash;
+    Digest digest{};
+    unsigned int size = 0;
+    EVP_Digest(seen.data(), seen.size(), digest.data(), &size, EVP_sha256(), nullptr);
+    OPENSSL_cleanse(const_cast<char*>(seen.data()), seen.size());
     bool matches = false;
-    if (colon != std::string::npos) {
-        const auto user = users_.find(decoded.substr(0, colon));
-        if (user != users_.end()) {
-            // The digest of user, password and hash stands for a match.
-            const std::string seen = decoded + '\0' + user->second;
-            std::array<uint8_t, 32> digest{};
-            unsigned int size = 0;
-            EVP_Digest(seen.data(), seen.size(), digest.data(), &size, EVP_sha256(), nullptr);
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                matches = matched_.count(digest) != 0;
-            }
-            if (!matches && BcryptMatches(decoded.substr(colon + 1), user->second)) {
-                matches = true;
-                std::lock_guard<std::mutex> hold(lock_);
-                if (matched_.size() >= kMaxMatches) matched_.clear();
-                matched_.insert(digest);
-            }
-            OPENSSL_cleanse(const_cast<char*>(seen.data()), seen.size());
-        }
+    bool remembered = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (matched_.count(digest)) matches = remembered = true;
+        else if (refused_.count(digest)) remembered = true;
+    }
+    if (!remembered) {
+        matches = BcryptMatches(decoded.substr(colon + 1), hash) && known;
+        std::lock_guard<std::mutex> hold(lock_);
+        std::set<Digest>& outcome = matches ? matched_ : refused_;
+        if (outcome.size() >= kMaxRemembered) outcome.clear();
+        outcome.insert(digest);
     }
     OPENSSL_cleanse(decoded.data(), decoded.size());
     return matches;

@@ -31,17 +31,20 @@ public:
     ssl_ctx_st* Tls() const noexcept { return tls_; }
     bool AsksPassword() const noexcept { return !users_.empty(); }
     // True when the value of an Authorization header names a user of the
-    // file with that user's password. A match is remembered, so that a
-    // scraper's every request does not cost a bcrypt check.
+    // file with that user's password. The outcome is remembered (as a
+    // digest), so that a scraper's every request does not cost a bcrypt
+    // check.
     bool Authorized(const std::string& authorization) const;
 
 private:
+    using Digest = std::array<uint8_t, 32>;
     WebSettings() = default;
 
     ssl_ctx_st* tls_ = nullptr;
     std::map<std::string, std::string> users_;
     mutable std::mutex lock_;
-    mutable std::set<std::array<uint8_t, 32>> matched_;
+    mutable std::set<Digest> matched_;
+    mutable std::set<Digest> refused_;
 };
 
 class WebConfigSource {
