@@ -357,8 +357,10 @@ int Measure(const Options& o)
     // a header line now and then. A scrape on a new connection must not wait
     // for them.
     std::printf("\n4. A scrape on a new connection while other connections stay open (half idle, half\n"
-                "   sending a header line every 2 s); 10 scrapes each, 250 ms apart\n");
-    for (int open : {0, 4, 8, 32, 64, 128}) {
+                "   sending a header line every 2 s); 10 scrapes each, 250 ms apart; private bytes with\n"
+                "   the connections open\n");
+    bench::ChooseSources();
+    for (int open : {0, 4, 8, 32, 64, 128, 255}) {
         std::vector<qorv::unique_socket> others;
         for (int i = 0; i < open; ++i) {
             qorv::unique_socket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -386,8 +388,9 @@ int Measure(const Options& o)
             broken += !answer || !Whole(answer->body);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
-        std::printf("  %3zu other connections: median %9.1f us   max %9.1f us   scrapes not whole: %d\n",
-                    others.size(), times.Median(), times.Max(), broken);
+        std::printf("  %3zu other connections: median %9.1f us   max %9.1f us   scrapes not whole: %d   private bytes %s\n",
+                    others.size(), times.Median(), times.Max(), broken,
+                    bench::Cell(bench::SampleResources().privateBytes, bench::g_sources.privateBytes).c_str());
     }
 
     if (o.soak > 0) {
