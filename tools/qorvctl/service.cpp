@@ -273,16 +273,19 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
     // The service starts in another folder, so the file is named in full,
     // and checked now rather than at the service's first start.
     std::wstring webConfig;
+    bool tls = false;
     if (!webConfigFile.empty()) {
         const std::wstring given = FromUtf8(webConfigFile);
         std::vector<wchar_t> full(MAX_PATH * 4);
         const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         webConfig = n && n < full.size() ? std::wstring(full.data(), n) : given;
         std::string why;
-        if (!WebConfigSource::Open(ToUtf8(webConfig), why)) {
+        const std::shared_ptr<WebConfigSource> source = WebConfigSource::Open(ToUtf8(webConfig), why);
+        if (!source) {
             WriteErr("qorvctl service: bad web configuration: " + why + "\n");
             return ExitStatus::ServeFailed;
         }
+        tls = source->Current(why)->Tls() != nullptr;
     }
 
     qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
@@ -304,7 +307,8 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
         }
         return Refused(L"cannot install the service", error);
     }
-    std::wstring description = L"Serves this machine's board readings to Prometheus at http://" +
+    std::wstring description = L"Serves this machine's board readings to Prometheus at " +
+                               std::wstring(tls ? L"https://" : L"http://") +
                                FromUtf8(listen.Text()) + L"/metrics (qorvctl serve).";
     SERVICE_DESCRIPTIONW text = {description.data()};
     ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
