@@ -570,6 +570,13 @@ TEST_F(ExporterTest, RequestsWithoutABodyAreRefusedAtOnce)
         {"POST with a body, then GET",
          {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nvalue 0x10", "GET / HTTP/1.1\r\n" + head},
          {405, 200}},
+        // A body too long is refused unread, and the connection closed: its
+        // bytes are no request.
+        {"POST with a body too long, then GET",
+         {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n" +
+              std::string(5000, 'x').replace(0, 18, "GET / HTTP/1.1\r\n\r\n"),
+          "GET / HTTP/1.1\r\n" + head},
+         {413}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

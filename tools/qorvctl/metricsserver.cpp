@@ -141,17 +141,21 @@ struct Connection {
     bool idle = false;     // kept alive, no byte of its next request yet
     Clock::time_point idleSince;
     bool ended = false;    // the client sent all it will
+    bool last = false;     // no request may follow the one being answered
     bool closed = false;
     size_t answered = 0;
     bool keep = false;     // the worker's verdict: wait for another request
 };
 
 // Where an HTTP/1.1 request that starts `text` ends: its head, and as many
-// body bytes as Content-Length announces (up to kMaxRequestBody; a longer
-// body is refused by the router without being read). 0 while it has not all
-// arrived, npos when it cannot become a request.
-size_t RequestSize(const std::string& text)
+// body bytes as Content-Length announces. 0 while it has not all arrived,
+// npos when it cannot become a request. A body longer than kMaxRequestBody
+// (the router refuses it unread), or in chunks, is not waited for: the
+// request then ends at its head and `last` is set, since what follows on the
+// connection is no request.
+size_t RequestSize(const std::string& text, bool& last)
 {
+    last = false;
     const size_t headEnd = text.find("\r\n\r\n");
     if (headEnd == std::string::npos) return text.size() > kMaxRequestHead ? std::string::npos : 0;
     if (headEnd + 4 > kMaxRequestHead) return std::string::npos;
@@ -163,11 +167,15 @@ size_t RequestSize(const std::string& text)
         if (colon != std::string::npos && colon < end) {
             std::string name = text.substr(line, colon - line);
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (name == "transfer-encoding") return headEnd + 4;  // chunks are not waited for
+            if (name == "transfer-encoding") {
+                last = true;
+                return headEnd + 4;
+            }
             if (name == "content-length") {
                 const std::string value = text.substr(colon + 1, end - colon - 1);
                 const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
-                body = n > kMaxRequestBody ? 0 : static_cast<size_t>(n);
+                last = n > kMaxRequestBody;
+                body = last ? 0 : static_cast<size_t>(n);
             }
         }
         line = end + 2;
@@ -450,7 +458,7 @@ void MetricsServer::Impl::Receive(Connection& c, Clock::time_point now)
         c.received.append(chunk, n);
     }
     if (c.closed) return;
-    const size_t size = RequestSize(c.received);
+    const size_t size = RequestSize(c.received, c.last);
     if (size == std::string::npos || (size == 0 && (c.ended || c.received.size() >= kMaxRequestHead + kMaxRequestBody))) {
         c.closed = true;
         return;
@@ -480,7 +488,7 @@ void MetricsServer::Impl::Work()
         c->keep = false;
         try {
             RequestStream stream(*c, Clock::now() + limits.writeDeadline);
-            const bool last = ++c->answered >= kMaxRequestsPerConnection || c->ended || stopping;
+            const bool last = ++c->answered >= kMaxRequestsPerConnection || c->ended || c->last || stopping;
             bool clientCloses = false;
             t_settings = c->settings.get();
             const bool answered = router.Answer(stream, last, clientCloses);
