@@ -4,6 +4,9 @@ build_dir=${QORV_BUILD_DIR:-$repo_root/build}
 # Crypto++ is cross-built once per machine, outside the work tree.
 cache_dir=${QORV_CACHE_DIR:-/var/cache/qorv}
 cryptopp_prefix=$cache_dir/cryptopp-mingw64
+# OpenSSL's and yaml-cpp's static libraries, cross-built the same way.
+openssl_prefix=$cache_dir/openssl-mingw64
+yamlcpp_prefix=$cache_dir/yaml-cpp-mingw64
 # cpp-httplib's single header, taken from Debian's source package (the binary
 # package ships a header split from a library built for Linux).
 httplib_prefix=$cache_dir/httplib

@@ -13,6 +13,7 @@ packages=(
     imagemagick xdotool iproute2 procps
     msitools wixl
     nlohmann-json3-dev libcli11-dev prometheus
+    prometheus-alertmanager apache2-utils python3-bcrypt openssl
     clang-14 libclang-rt-14-dev
     lld-14 llvm-14
 )
@@ -29,4 +30,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/build-cryptopp.sh"
+"$here/build-openssl.sh"
+"$here/build-yaml-cpp.sh"
 "$here/fetch-httplib.sh"

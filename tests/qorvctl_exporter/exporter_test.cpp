@@ -475,6 +475,76 @@ RawExchange SendRaw(int port, const std::vector<std::string>& requests)
     return exchange;
 }
 
+// A connection to 127.0.0.1:PORT, or an empty owner.
+qorv::unique_socket Connect(int port)
+{
+    qorv::unique_socket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!sock) return sock;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) sock.reset();
+    return sock;
+}
+
+// Anyone who reaches the port may open connections and send nothing, or a
+// header line now and then: none of that may hold up Prometheus's scrape.
+TEST_F(ExporterTest, IdleAndTricklingConnectionsDoNotDelayAScrape)
+{
+    ServedExporter served(5s);
+    std::string why;
+    ASSERT_TRUE(served.Start(why)) << why;
+    const int port = served.server.Port();
+    httplib::Client warm("127.0.0.1", port);
+    ASSERT_TRUE(warm.Get("/metrics"));
+
+    constexpr int kIdle = 32;
+    constexpr int kTrickling = 32;
+    std::vector<qorv::unique_socket> idle, trickling;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(Connect(port));
+        ASSERT_TRUE(idle.back()) << "connection " << i;
+    }
+    for (int i = 0; i < kTrickling; ++i) {
+        trickling.push_back(Connect(port));
+        ASSERT_TRUE(trickling.back()) << "connection " << i;
+        const std::string line = "GET /metrics HTTP/1.1\r\n";
+        ::send(trickling.back().get(), line.data(), static_cast<int>(line.size()), 0);
+    }
+    // A header line every 2 s on each trickling connection, as a slow client
+    // keeps a connection busy without ever ending its request.
+    struct Trickle {
+        std::atomic<bool> done{false};
+        std::thread thread;
+        ~Trickle()
+        {
+            done = true;
+            if (thread.joinable()) thread.join();
+        }
+    } trickle;
+    trickle.thread = std::thread([&] {
+        while (!trickle.done) {
+            for (auto& s : trickling) ::send(s.get(), "X-A: b\r\n", 8, 0);
+            for (int i = 0; i < 20 && !trickle.done; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        const auto t0 = Clock::now();
+        auto answer = client.Get("/metrics");
+        const auto took = Clock::now() - t0;
+        ASSERT_TRUE(answer);
+        EXPECT_EQ("1", Series(answer->body)["qorv_up"]);
+        EXPECT_LT(took, 1s) << "the scrape waited "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
 TEST_F(ExporterTest, RequestsWithoutABodyAreRefusedAtOnce)
 {
     ServedExporter served(5s);
@@ -500,6 +570,13 @@ TEST_F(ExporterTest, RequestsWithoutABodyAreRefusedAtOnce)
         {"POST with a body, then GET",
          {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nvalue 0x10", "GET / HTTP/1.1\r\n" + head},
          {405, 200}},
+        // A body too long is refused unread, and the connection closed: its
+        // bytes are no request.
+        {"POST with a body too long, then GET",
+         {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n" +
+              std::string(5000, 'x').replace(0, 18, "GET / HTTP/1.1\r\n\r\n"),
+          "GET / HTTP/1.1\r\n" + head},
+         {413}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,9 @@
 #    exporter refused on the same port, sc stop, uninstall, and the service
 #    is gone;
 #  - uninstall of a running service stops it first;
+#  - install with a web configuration file: checked first (status 6 when it
+#    is wrong), named by its full path; the service serves TLS and asks for
+#    the password;
 #  - `service run` from a console refuses, as do a second install and an
 #    uninstall of nothing;
 #  - an exception at start-up, and one in the board thread while serving,
@@ -22,6 +25,8 @@ repo=${3:?repo root}
 . "$repo/scripts/common.sh"
 require_wine
 require_program /usr/bin/curl curl
+require_program /usr/bin/openssl openssl
+require_program /usr/bin/htpasswd apache2-utils
 export WINEPREFIX=$prefix
 # The service serves the board its prefix gives it: the built-in one.
 unset BOARDSIM_SCRIPT BOARDSIM_CONTROL BOARDSIM_LOG
@@ -129,6 +134,47 @@ check "exit status of uninstall" 0 "$rc"
 installed=
 check "service registered after uninstall" no "$(registered)"
 check "sc query after uninstall" "" "$(state)"
+
+# ---- with a web configuration file -------------------------------------------------------
+# Named relative to the folder install runs in: the service gets its full path.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$work/tls.key" -out "$work/tls.crt" 2>/dev/null
+web_password=service-Secret-7
+cat >"$work/web.yml" <<WEB
+tls_server_config:
+  cert_file: tls.crt
+  key_file: tls.key
+basic_auth_users:
+  prometheus: $(htpasswd -nbBC 5 prometheus "$web_password" | cut -d: -f2-)
+WEB
+printf 'tls_server_config:\n  cert_file: tls.crt\n  key_file: tls.key\n  client_auth: x\n' >"$work/web-wrong.yml"
+cd "$work"
+qorvctl service install --listen "127.0.0.1:$port" --web.config.file web-wrong.yml
+cd - >/dev/null
+check "exit status of install with a wrong web configuration" 6 "$rc"
+check "what it says" yes "$(grep -qF 'line 4, column 3: unknown key tls_server_config.client_auth' "$work/err" && echo yes || echo no)"
+check "service registered after it" no "$(registered)"
+cd "$work"
+qorvctl service install --listen "127.0.0.1:$port" --web.config.file web.yml
+cd - >/dev/null
+installed=yes
+check "exit status of install with a web configuration" 0 "$rc"
+check "the file's full path in the service's command line" yes \
+    "$(grep -qF -- "--web.config.file \"$(printf 'Z:%s' "${work//\//\\}")\\web.yml\"" "$work/out" && echo yes || echo no)"
+"$wine_loader" sc start "$service" </dev/null >/dev/null 2>&1 || fail "sc start $service failed"
+wait_state RUNNING 30 || fail "the service did not run (state $(state))"
+https_url=https://127.0.0.1:$port/metrics
+rm -f "$work/metrics.txt"
+for _ in $(seq 100); do
+    curl -sf --cacert "$work/tls.crt" -u "prometheus:$web_password" -o "$work/metrics.txt" "$https_url" && break
+    sleep 0.2
+done
+check "qorv_up from the service over TLS with the password" 1 "$(sed -n 's/^qorv_up //p' "$work/metrics.txt" 2>/dev/null)"
+check "the service without the password" 401 \
+    "$(curl -s --cacert "$work/tls.crt" -o /dev/null -w '%{http_code}' "$https_url")"
+qorvctl service uninstall
+check "exit status of uninstalling the service with TLS" 0 "$rc"
+installed=
 
 # ---- uninstall stops a running service -----------------------------------------------
 qorvctl service install --listen "127.0.0.1:$port"

@@ -20,7 +20,13 @@
 // the program scripts that board itself. A program that prints figures, not
 // a test.
 
+// The client side of the TLS scrape.
+#define CPPHTTPLIB_OPENSSL_SUPPORT
 #include <httplib.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <windows.h>
 #include <objbase.h>
@@ -38,6 +44,10 @@
 #include "bench_resources.h"
 #include "board.h"
 #include "exporter.h"
+#include <qorv/unique_handle.h>
+#include <ws2tcpip.h>
+#include "websettings.h"
+#include <fstream>
 #include "metrics.h"
 #include "metricsserver.h"
 
@@ -95,6 +105,7 @@ struct Samples {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
     }
+    double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
     double Mean() const
     {
         double sum = 0;
@@ -187,7 +198,10 @@ struct BareScrape {
 
 class Served {
 public:
-    explicit Served(Exporter& exporter) : server_(exporter) {}
+    explicit Served(Exporter& exporter, std::shared_ptr<WebConfigSource> web = nullptr) : server_(exporter)
+    {
+        if (web) server_.UseWebConfig(std::move(web), [](const std::string& why) { std::printf("%s\n", why.c_str()); });
+    }
     bool Start()
     {
         std::string why;
@@ -209,6 +223,38 @@ private:
     MetricsServer server_;
     std::thread thread_;
 };
+
+// A web configuration with a self-signed P-256 certificate for 127.0.0.1,
+// written into the temporary folder.
+std::shared_ptr<WebConfigSource> TlsConfig()
+{
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    const std::string base = std::string(folder) + "scrape_bench_" + std::to_string(GetCurrentProcessId());
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    BIO* out = BIO_new_file((base + ".crt").c_str(), "w");
+    PEM_write_bio_X509(out, cert);
+    BIO_free(out);
+    out = BIO_new_file((base + ".key").c_str(), "w");
+    PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    BIO_free(out);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    std::ofstream(base + ".yml") << "tls_server_config:\n  cert_file: " << base << ".crt\n  key_file: " << base << ".key\n";
+    std::string why;
+    auto source = WebConfigSource::Open(base + ".yml", why);
+    if (!source) std::printf("the TLS configuration does not load: %s\n", why.c_str());
+    return source;
+}
 
 bool Whole(const std::string& exposition)
 {
@@ -243,6 +289,20 @@ int Measure(const Options& o)
         auto answer = client.Get("/metrics");
         return answer && answer->status == 200 ? answer->body : std::string();
     };
+    auto web = TlsConfig();
+    if (!web) return 1;
+    Served servedTls(exporter, web);
+    if (!servedTls.Start()) return 1;
+    httplib::SSLClient tls("127.0.0.1", servedTls.Port());
+    tls.enable_server_certificate_verification(false);
+    tls.set_keep_alive(true);
+    tls.set_tcp_nodelay(true);
+    tls.set_read_timeout(10, 0);
+    auto getTls = [&](bool newConnection) {
+        if (newConnection) tls.stop();
+        auto answer = tls.Get("/metrics");
+        return answer && answer->status == 200 ? answer->body : std::string();
+    };
 
     // The bare calls run on this thread, on the connection the exporter's
     // board thread opened: the library holds one per process and the calls
@@ -261,6 +321,8 @@ int Measure(const Options& o)
         {"bare QorvSDK.dll calls", [&] { failedCalls += bare(); }, {}},
         {"exporter, without HTTP (board thread + exposition)", [&] { brokenScrapes += !Whole(exporter.Scrape()); }, {}},
         {"exporter over HTTP (loopback, kept-alive connection)", [&] { brokenScrapes += !Whole(get()); }, {}},
+        {"exporter over TLS 1.3 (loopback, kept-alive connection)", [&] { brokenScrapes += !Whole(getTls(false)); }, {}},
+        {"exporter over TLS 1.3, a new connection (handshake too)", [&] { brokenScrapes += !Whole(getTls(true)); }, {}},
         // Where the time goes.
         {"  of which: the reading on one thread (ReadSnapshot)", [&] { ReadSnapshot(); }, {}},
         {"  of which: the exposition text (FormatMetrics)", [&] { FormatMetrics(&sample, {{17, 1}}, 0.001); }, {}},
@@ -291,9 +353,49 @@ int Measure(const Options& o)
     std::printf("  failed bare calls: %d, scrapes not whole: %d\n", failedCalls, brokenScrapes);
     if (SUCCEEDED(com)) ::CoUninitialize();
 
+    // Connections that never finish their request: half send nothing, half
+    // a header line now and then. A scrape on a new connection must not wait
+    // for them.
+    std::printf("\n4. A scrape on a new connection while other connections stay open (half idle, half\n"
+                "   sending a header line every 2 s); 10 scrapes each, 250 ms apart; private bytes with\n"
+                "   the connections open\n");
+    bench::ChooseSources();
+    for (int open : {0, 4, 8, 32, 64, 128, 255}) {
+        std::vector<qorv::unique_socket> others;
+        for (int i = 0; i < open; ++i) {
+            qorv::unique_socket sock(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<u_short>(served.Port()));
+            ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            if (!sock || ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) break;
+            if (i % 2) ::send(sock.get(), "GET /metrics HTTP/1.1\r\n", 23, 0);
+            others.push_back(std::move(sock));
+        }
+        Samples times;
+        int broken = 0;
+        auto lastLine = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            if (std::chrono::steady_clock::now() - lastLine >= std::chrono::seconds(2)) {
+                for (size_t k = 1; k < others.size(); k += 2) ::send(others[k].get(), "X-A: b\r\n", 8, 0);
+                lastLine = std::chrono::steady_clock::now();
+            }
+            httplib::Client fresh("127.0.0.1", served.Port());
+            fresh.set_read_timeout(60, 0);
+            const LONGLONG t0 = Now();
+            auto answer = fresh.Get("/metrics");
+            times.Add(Micro(t0, Now()));
+            broken += !answer || !Whole(answer->body);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        std::printf("  %3zu other connections: median %9.1f us   max %9.1f us   scrapes not whole: %d   private bytes %s\n",
+                    others.size(), times.Median(), times.Max(), broken,
+                    bench::Cell(bench::SampleResources().privateBytes, bench::g_sources.privateBytes).c_str());
+    }
+
     if (o.soak > 0) {
         bench::ChooseSources();
-        std::printf("\n4. %d scrapes over HTTP: resources\n", o.soak);
+        std::printf("\n5. %d scrapes over HTTP: resources\n", o.soak);
         bench::PrintSources();
         std::printf("  %9s %16s %9s %9s %9s\n", "scrapes", "private bytes", "handles", "GDI", "USER");
         board.Drain();

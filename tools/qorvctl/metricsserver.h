@@ -1,8 +1,18 @@
 #pragma once
 // The exporter's HTTP side: GET /metrics answers a scrape, GET / links to
 // it; nothing else is served and nothing in a request reaches the board.
-// Listens on loopback unless told otherwise.
+// Listens on loopback unless told otherwise; with a web configuration file
+// it serves over TLS and asks for a password or a client certificate.
+//
+// No client holds a thread while it sends: one thread receives every
+// connection's request (and TLS handshake) without blocking, and hands each
+// request only once it has arrived whole to a few workers. A request must
+// arrive whole within ServerLimits::requestDeadline of the connection's
+// start (or of its first byte, on a kept-alive connection); at most
+// ServerLimits::connections connections are open at once.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,9 +35,24 @@ struct ListenAddress {
 // brackets, PORT 1 to 65535. False with the reason when the text is not one.
 bool ParseListenAddress(const std::string& text, ListenAddress& address, std::string& why);
 
+class WebConfigSource;
+
+struct ServerLimits {
+    // Connections open at once. Beyond it a new connection first takes the
+    // place of the longest-idle kept-alive one; when there is none it is
+    // closed at once.
+    size_t connections = 256;
+    // The TLS handshake and the whole request, from the connection's start.
+    std::chrono::milliseconds requestDeadline{10000};
+    // A kept-alive connection's wait for its next request.
+    std::chrono::milliseconds keepAlive{60000};
+    // Writing one answer.
+    std::chrono::milliseconds writeDeadline{10000};
+};
+
 class MetricsServer {
 public:
-    explicit MetricsServer(Exporter& exporter);
+    explicit MetricsServer(Exporter& exporter, const ServerLimits& limits = ServerLimits());
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
@@ -37,6 +62,12 @@ public:
     bool Bind(const ListenAddress& address, std::string& why);
     // The port bound.
     int Port() const noexcept { return port_; }
+
+    // Serves what the web configuration says (TLS, passwords); set before
+    // Run(). Each new connection takes the configuration as it is then;
+    // `say` hears, once for each change, when the files turned wrong and the
+    // settings before stay in force.
+    void UseWebConfig(std::shared_ptr<WebConfigSource> config, std::function<void(const std::string&)> say);
 
     // Serves on the calling thread until Stop(), or until the exporter's
     // board thread fails (see Exporter::Failure). False when listening ended

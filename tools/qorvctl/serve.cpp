@@ -17,6 +17,7 @@
 #include "output.h"
 #include "service.h"
 #include "text.h"
+#include "websettings.h"
 
 namespace qorvctl {
 
@@ -29,6 +30,7 @@ struct ServeOptions {
     double timeout = kDefaultTimeoutSeconds;
     TargetOptions target;
     TestFault testFault = TestFault::None;
+    std::string webConfig;  // --web.config.file
 };
 
 CLI::Validator ListenText()
@@ -52,6 +54,10 @@ void AddExporterOptions(CLI::App& command, ServeOptions& o)
         ->type_name("SECONDS")
         ->check(CLI::Range(0.1, 60.0))
         ->capture_default_str();
+    command.add_option("--web.config.file", o.webConfig,
+                       "TLS and passwords, in the web configuration format of Prometheus's exporters; "
+                       "read again for every new connection")
+        ->type_name("FILE");
 }
 
 // For the tests of what follows a failure only; left out of the help.
@@ -129,11 +135,22 @@ int RunServe(const ServeOptions& o)
     if (o.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
     MetricsServer server(exporter);
     std::string reason;
+    std::shared_ptr<WebConfigSource> webConfig;
+    if (!o.webConfig.empty()) {
+        // A wrong file stops the start: nothing listens unprotected.
+        if (!(webConfig = WebConfigSource::Open(o.webConfig, reason))) {
+            WriteErr("qorvctl serve: bad web configuration: " + reason + "\n");
+            return ExitStatus::ServeFailed;
+        }
+        server.UseWebConfig(webConfig, [](const std::string& why) { WriteErr("qorvctl serve: " + why + "\n"); });
+    }
     if (!server.Bind(listen, reason)) {
         WriteErr("qorvctl serve: " + reason + "\n");
         return ExitStatus::ServeFailed;
     }
-    WriteOut(ToUtf8(L"qorvctl serve: " + board + L" at http://") + listen.Text() +
+    std::string unused;
+    const bool tls = webConfig && webConfig->Current(unused)->Tls();
+    WriteOut(ToUtf8(L"qorvctl serve: " + board + L" at ") + (tls ? "https://" : "http://") + listen.Text() +
              "/metrics (Ctrl+C ends)\n");
     StopOnConsoleControl stopOnCtrlC(server);
     const bool listened = server.Run();
@@ -175,7 +192,7 @@ void AddServeCommands(CLI::App& app, int& status)
         CLI::App* install = service->add_subcommand("install", "registers the service QorvExporter (automatic start)");
         AddExporterOptions(*install, *installOptions);
         install->callback([installOptions, out] {
-            *out = InstallService(ListenOf(*installOptions), TimeoutOf(*installOptions));
+            *out = InstallService(ListenOf(*installOptions), TimeoutOf(*installOptions), installOptions->webConfig);
         });
 
         CLI::App* uninstall = service->add_subcommand("uninstall", "stops the service and removes it");
@@ -186,7 +203,7 @@ void AddServeCommands(CLI::App& app, int& status)
         AddExporterOptions(*run, *runOptions);
         AddTestFaultOption(*run, *runOptions);
         run->callback([runOptions, out] {
-            *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions), runOptions->testFault);
+            *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions), runOptions->testFault, runOptions->webConfig);
         });
     }
 }

@@ -17,6 +17,7 @@
 #include "exporter.h"
 #include "output.h"
 #include "text.h"
+#include "websettings.h"
 
 namespace qorvctl {
 
@@ -72,6 +73,7 @@ struct RunningService {
     ListenAddress listen;
     std::chrono::milliseconds timeout{};
     TestFault testFault = TestFault::None;
+    std::string webConfig;
     SERVICE_STATUS_HANDLE handle = nullptr;
     std::mutex lock;
     MetricsServer* server = nullptr;  // while it serves
@@ -181,6 +183,14 @@ int Serve(std::string& why)
     Exporter exporter(Target{}, g_service.timeout);
     if (g_service.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
     MetricsServer server(exporter);
+    if (!g_service.webConfig.empty()) {
+        std::shared_ptr<WebConfigSource> webConfig = WebConfigSource::Open(g_service.webConfig, why);
+        if (!webConfig) {
+            why = "bad web configuration: " + why;
+            return ExitStatus::ServeFailed;
+        }
+        server.UseWebConfig(std::move(webConfig), [](const std::string& problem) { LogAndTell(problem); });
+    }
     if (!server.Bind(g_service.listen, why)) return ExitStatus::ServeFailed;
     const std::string url = "http://" + g_service.listen.Text() + "/metrics";
     Log("started: serving this machine's board at " + url);
@@ -250,20 +260,40 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
 } // namespace
 
 std::wstring ServiceCommandLine(const std::wstring& program, const ListenAddress& listen,
-                                std::chrono::milliseconds timeout)
+                                std::chrono::milliseconds timeout, const std::wstring& webConfig)
 {
-    return L"\"" + program + L"\" service run --listen " + FromUtf8(listen.Text()) + L" --timeout " +
-           SecondsText(timeout);
+    std::wstring line = L"\"" + program + L"\" service run --listen " + FromUtf8(listen.Text()) + L" --timeout " +
+                        SecondsText(timeout);
+    if (!webConfig.empty()) line += L" --web.config.file \"" + webConfig + L"\"";
+    return line;
 }
 
-int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeout)
+int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeout, const std::string& webConfigFile)
 {
+    // The service starts in another folder, so the file is named in full,
+    // and checked now rather than at the service's first start.
+    std::wstring webConfig;
+    bool tls = false;
+    if (!webConfigFile.empty()) {
+        const std::wstring given = FromUtf8(webConfigFile);
+        std::vector<wchar_t> full(MAX_PATH * 4);
+        const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        webConfig = n && n < full.size() ? std::wstring(full.data(), n) : given;
+        std::string why;
+        const std::shared_ptr<WebConfigSource> source = WebConfigSource::Open(ToUtf8(webConfig), why);
+        if (!source) {
+            WriteErr("qorvctl service: bad web configuration: " + why + "\n");
+            return ExitStatus::ServeFailed;
+        }
+        tls = source->Current(why)->Tls() != nullptr;
+    }
+
     qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager) return Refused(L"cannot open the service control manager", GetLastError());
 
     const std::wstring program = ProgramPath();
     if (program.empty()) return Refused(L"cannot find this program's path", GetLastError());
-    const std::wstring commandLine = ServiceCommandLine(program, listen, timeout);
+    const std::wstring commandLine = ServiceCommandLine(program, listen, timeout, webConfig);
     qorv::unique_schandle service(CreateServiceW(manager.get(), kServiceName, kServiceDisplayName,
                                                  SERVICE_CHANGE_CONFIG, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
                                                  SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr,
@@ -277,7 +307,8 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
         }
         return Refused(L"cannot install the service", error);
     }
-    std::wstring description = L"Serves this machine's board readings to Prometheus at http://" +
+    std::wstring description = L"Serves this machine's board readings to Prometheus at " +
+                               std::wstring(tls ? L"https://" : L"http://") +
                                FromUtf8(listen.Text()) + L"/metrics (qorvctl serve).";
     SERVICE_DESCRIPTIONW text = {description.data()};
     ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
@@ -317,8 +348,10 @@ int UninstallService()
     return ExitStatus::Ok;
 }
 
-int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault)
+int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault,
+               const std::string& webConfig)
 {
+    g_service.webConfig = webConfig;
     g_service.listen = listen;
     g_service.timeout = timeout;
     g_service.testFault = testFault;

@@ -16,12 +16,14 @@ constexpr const wchar_t* kServiceDisplayName = L"Qorv board exporter for Prometh
 
 // The command line the service control manager starts: the program's own
 // path, quoted, then `service run` with the exporter's settings.
+// With a web configuration file (an absolute path), --web.config.file too.
 std::wstring ServiceCommandLine(const std::wstring& program, const ListenAddress& listen,
-                                std::chrono::milliseconds timeout);
+                                std::chrono::milliseconds timeout, const std::wstring& webConfig = L"");
 
 // Registers the service (automatic start) with the given settings; prints
-// what it did. Answers the exit status.
-int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeout);
+// what it did. Answers the exit status. A web configuration file is checked
+// first (status 6 when it is wrong) and named by its full path.
+int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeout, const std::string& webConfig = "");
 
 // Stops the service if it runs, then removes it. Answers the exit status.
 int UninstallService();
@@ -41,6 +43,7 @@ enum class TestFault { None, Start, BoardThread };
 // an unexpected failure (an exception, or the board thread's end). It says
 // why on stderr and in its log, %ProgramData%\Qorv\QorvExporter.log, where
 // it also notes each start and stop.
-int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault);
+int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault,
+               const std::string& webConfig = "");
 
 } // namespace qorvctl
