@@ -10,13 +10,21 @@ set(QORV_MANIFEST_WINDOWS_PART ${CMAKE_CURRENT_LIST_DIR}/program-windows.manifes
 # Gives a program its manifest as resource 1 of type RT_MANIFEST (24), the
 # one the loader reads for an .exe. WINDOWS, for a program that shows
 # windows or message boxes: common controls 6, and the DPI decision
-# (written in program-windows.manifest.part).
+# (written in program-windows.manifest.part). A program has one manifest:
+# called again, the function makes it again, WINDOWS kept once asked for
+# (a test program gets the plain one, then the console's with its
+# resources).
 function(qorv_add_manifest target)
     cmake_parse_arguments(M "WINDOWS" "" "" ${ARGN})
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")
         message(FATAL_ERROR "qorv_add_manifest: ${target} is not a program")
     endif()
+    get_target_property(had_windows ${target} QORV_MANIFEST_WINDOWS)
+    if(had_windows)
+        set(M_WINDOWS TRUE)
+    endif()
+    set_target_properties(${target} PROPERTIES QORV_MANIFEST_WINDOWS ${M_WINDOWS})
     set(QORV_MANIFEST_TARGET ${target})
     set(QORV_MANIFEST_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
     set(QORV_MANIFEST_WINDOWS "")
@@ -31,5 +39,9 @@ function(qorv_add_manifest target)
         CONTENT "// The application manifest of ${target}, made by qorv_add_manifest.\n1 24 \"${manifest}\"\n")
     # windres reads the manifest while it compiles the .rc.
     set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
-    target_sources(${target} PRIVATE ${rc})
+    get_target_property(added ${target} QORV_MANIFEST_ADDED)
+    if(NOT added)
+        target_sources(${target} PRIVATE ${rc})
+        set_target_properties(${target} PROPERTIES QORV_MANIFEST_ADDED TRUE)
+    endif()
 endfunction()
