@@ -318,6 +318,7 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
     }
 
     WriteOut(ToUtf8(L"installed service " + std::wstring(kServiceName) + L" (starts with the system): " + commandLine +
+                    L"\nits starts, stops and failures go to the Application event log, source " + kEventSource +
                     L"\nstart it now with: sc start " + kServiceName + L"\n"));
     return ExitStatus::Ok;
 }
