@@ -133,7 +133,9 @@ std::string RecordedEvent(EventType type, DWORD id, const std::wstring& text)
 
 void AddTestEventsOption(CLI::App& command)
 {
-    command.add_option_function<std::string>("--test-events", [](const std::string& file) { RecordEventsIn(FromUtf8(file)); })
+    command
+        .add_option_function<std::string>("--test-events",
+                                          [](const std::string& file) { RecordEventsIn(FromUtf8(file)); })
         ->group("");
 }
 

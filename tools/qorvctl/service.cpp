@@ -295,9 +295,9 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
     const std::wstring eventRecord = EventRecordFile();
     if (!eventRecord.empty()) commandLine += L" --test-events \"" + eventRecord + L"\"";
     qorv::unique_schandle service(CreateServiceW(manager.get(), kServiceName, kServiceDisplayName,
-                                                 SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                                 SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr));
+                                                 SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS,
+                                                 SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr));
     if (!service) {
         const DWORD error = GetLastError();
         if (error == ERROR_SERVICE_EXISTS) {
@@ -314,7 +314,7 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
     // A service whose events would have no texts is not installed.
     if (const DWORD error = InstallEventSource(program)) {
         DeleteService(service.get());
-        return Refused(L"cannot register the event source qorvctl", error);
+        return Refused((L"cannot register the event source " + std::wstring(kEventSource)).c_str(), error);
     }
 
     WriteOut(ToUtf8(L"installed service " + std::wstring(kServiceName) + L" (starts with the system): " + commandLine +
@@ -352,7 +352,8 @@ int UninstallService()
     if (!DeleteService(service.get())) return Refused(L"cannot remove the service", GetLastError());
     service.reset();
     if (const DWORD error = UninstallEventSourceUnlessUsed(manager.get()))
-        WriteErr(L"qorvctl service: the event source qorvctl stays registered: " + SystemMessage(error) + L"\n");
+        WriteErr(L"qorvctl service: the event source " + std::wstring(kEventSource) +
+                 L" stays registered: " + SystemMessage(error) + L"\n");
     WriteOut(ToUtf8(L"uninstalled service " + std::wstring(kServiceName) + L"\n"));
     return ExitStatus::Ok;
 }
