@@ -17,6 +17,8 @@ function(qorv_add_test name)
     cmake_parse_arguments(T "BOARD" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${T_LIBS})
+    # In the same compatibility context as the programs it tests.
+    qorv_add_manifest(${name})
     set(board_env "")
     if(T_BOARD)
         add_dependencies(${name} boardsim)

@@ -26,7 +26,8 @@ std::string ExitStatusTable()
            "  3       the operator did not confirm\n"
            "  4       no password: the --password-env variable is not set, or nothing was typed\n"
            "  5       the board has no such hardware (digital I/O, watchdog, smart fans)\n"
-           "  6       serve: the address cannot be listened on; service: the service manager refused\n"
+           "  6       serve: the address cannot be listened on; service: no administrator rights,\n"
+           "          or the service manager refused\n"
            "  9       Windows Sockets could not start; no wake packet was sent\n"
            "  10+N    QorvSDK.dll answered result code N, e.g. 18 not connected (8),\n"
            "          27 server is off line (17), 28 wrong user name or password (18)\n";

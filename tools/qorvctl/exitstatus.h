@@ -13,7 +13,7 @@ constexpr int Usage = 2;           // a bad argument; nothing was changed on the
 constexpr int Refused = 3;         // the operator did not confirm
 constexpr int NoPassword = 4;      // no password: the variable is not set, or nothing was typed
 constexpr int NotOnBoard = 5;      // the board has no such hardware (digital I/O, watchdog, smart fans)
-constexpr int ServeFailed = 6;     // serve: the address cannot be listened on; service: the service manager refused
+constexpr int ServeFailed = 6;     // serve: the address cannot be listened on; service: no administrator rights, or the manager refused
 constexpr int WakeFailed = 9;      // Windows Sockets could not start; no wake packet was sent
 constexpr int ResultBase = 10;     // 10 + the library's result code (1 to 24): 11 to 34
 } // namespace ExitStatus
