@@ -112,9 +112,9 @@ void CDioPage::Poll()
     if (result == WMIACCESS::Result::Ok) {
         StoreValue(0, pack);
         if (pack.status != -1) state::Shared().StatusText.Clear();
-    } else if (Session().IsLost(result) && !lossReported_.exchange(true)) {
+    } else if (Session().IsLost(result)) {
         // A round already under way when the timer stopped finds the
-        // connection still gone; the main window hears of it once.
+        // connection still gone; the session tells the main window once.
         ReportConnectionLost();
     }
     // A failed reading leaves the record, and so the pins, as they were.
@@ -192,7 +192,6 @@ void CDioPage::LoadSettings()
 
 void CDioPage::Reconnected()
 {
-    lossReported_ = false;
     StartWorkTimer(kPollPeriodMs);
 }
 

@@ -73,8 +73,6 @@ private:
     // load has changed a box since.
     uint32_t boxesState_ = 0;
     std::atomic<bool> boxesStale_{true};
-    // A lost connection is reported once, until Reconnected.
-    std::atomic<bool> lossReported_{false};
     WMIACCESS::ValuePack writeRecord_ = {};
     CMyCheckBox boxes_[dio::kPinSlots];
 };
