@@ -3,13 +3,13 @@
 #include <qorv/com.h>
 #include <qorv/wipe.h>
 
-#include "settings/datapaths.h"
 #include "res/resource.h"
 #include "rules/failuretext.h"
+#include "settings/datapaths.h"
 #include "settings/storedrecord.h"
 #include "skin/sharedimages.h"
-#include "state/sharedstate.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -66,12 +66,12 @@ BOOL CLogin::OnInitDialog()
     backHover_ = skin::LoadPng(ImageId::BackButtonHover);
     tooltip_.Create(hwnd);
 
-    const skin::SharedImageSet& console = skin::SharedImages();
-    minimize_.normalImage = console.minimizeNormal.get();
-    minimize_.hoverImage = console.minimizeHover.get();
+    const skin::SharedImageSet& shared = skin::SharedImages();
+    minimize_.normalImage = shared.minimizeNormal.get();
+    minimize_.hoverImage = shared.minimizeHover.get();
     minimize_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(480, 8, minimize_.normalImage), hwnd, kMinimizeId, 0, 0, 0);
-    close_.normalImage = console.closeNormal.get();
-    close_.hoverImage = console.closeHover.get();
+    close_.normalImage = shared.closeNormal.get();
+    close_.hoverImage = shared.closeHover.get();
     close_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(510, 8, close_.normalImage), hwnd, kCloseId, 0, 0, 0);
 
     for (CMyButton* choice : {&local_, &remote_}) {
@@ -101,7 +101,7 @@ BOOL CLogin::OnInitDialog()
     password_.fontSize = 30.0f;
     password_.Create(WS_CHILD | ES_PASSWORD, RECT{197, 268, 479, 305}, hwnd, 0, 0);
 
-    remember_.Create(L"Remember", WS_CHILD, RECT{80, 326, 190, 326 + skin::Height(console.checkUnchecked.get())},
+    remember_.Create(L"Remember", WS_CHILD, RECT{80, 326, 190, 326 + skin::Height(shared.checkUnchecked.get())},
                      hwnd, kRememberId, 1);
 
     for (CMyButton* button : {&clear_, &login_}) {

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "settings/datapaths.h"
-#include "state/sharedstate.h"
 #include "settings/profile.h"
+#include "state/sharedstate.h"
 
 namespace eventlog {
 

@@ -5,8 +5,8 @@
 #include "settings/datapaths.h"
 #include "settings/profile.h"
 #include "skin/sharedimages.h"
-#include "state/sharedstate.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "skin/sharedimages.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
 

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "skin/sharedimages.h"
 #include "control_host.h"
 #include "skin/images.h"
 #include "skin/mycheckbox.h"
+#include "skin/sharedimages.h"
 
 using namespace controls_test;
 

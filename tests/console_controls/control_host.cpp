@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "skin/sharedimages.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
 
 namespace controls_test {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <cwchar>
 
-#include "skin/sharedimages.h"
 #include "control_host.h"
 #include "skin/images.h"
 #include "skin/myedit.h"
+#include "skin/sharedimages.h"
 
 using namespace controls_test;
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "settings/datapaths.h"
-#include "state/sharedstate.h"
 #include "logs/eventlog.h"
 #include "readings_records.h"
+#include "settings/datapaths.h"
+#include "state/sharedstate.h"
 #include "test_folder.h"
 
 namespace {

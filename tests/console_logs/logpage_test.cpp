@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "session/firmwaresession.h"
-#include "state/sharedstate.h"
 #include "pages/logpage.h"
+#include "session/firmwaresession.h"
 #include "skin/images.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "test_folder.h"
 #include "ui/layeredsurface.h"
 

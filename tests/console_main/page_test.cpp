@@ -13,8 +13,8 @@
 
 #include "console_fixture.h"
 #include "main_stand_in.h"
-#include "page_drawing.h"
 #include "page/page.h"
+#include "page_drawing.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
 #include "ui/messages.h"

@@ -9,9 +9,9 @@
 
 #include <qorv/wipe.h>
 
+#include "rules/dio.h"
 #include "rules/failuretext.h"
 #include "rules/records.h"
-#include "rules/dio.h"
 #include "rules/sensorlist.h"
 #include "rules/wdt.h"
 
