@@ -1,5 +1,7 @@
 #include "session/firmwaresession.h"
 
+#include <utility>
+
 #include <qorv/event_lock.h>
 
 #include "state/sharedstate.h"
