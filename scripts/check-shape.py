@@ -150,6 +150,10 @@ class Tree:
         beside = os.path.normpath(os.path.join(os.path.dirname(including), name)).replace(os.sep, "/")
         if beside in self.fileset:
             return beside
+        # A header the build makes from a message file of the including
+        # file's folder (windmc writes NAME.h for NAME.mc) is that folder's own.
+        if os.path.splitext(beside)[0] + ".mc" in self.fileset:
+            return None
         candidates = [f for f in self.by_name.get(os.path.basename(name), []) if f == name or f.endswith("/" + name)]
         if not candidates:
             return None

@@ -4,8 +4,10 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "app/console_state.h"
 #include "app/vellqorvdlg.h"
+#include "settings/datapaths.h"
+#include "skin/sharedimages.h"
+#include "state/sharedstate.h"
 
 CVellQorvApp::~CVellQorvApp() noexcept
 {
@@ -19,7 +21,7 @@ int CVellQorvApp::Run()
         return 1;
     }
     {
-        CVellQorvDlg dialog;
+        CVellQorvDlg dialog(*session_);
         dialog.DoModal(nullptr);
     }
     ExitInstance();
@@ -39,23 +41,25 @@ bool CVellQorvApp::InitInstance()
     instanceMutex_.reset(::CreateMutexW(nullptr, FALSE, L"{8D35666C-21D6-4111-832F-81F1CAA1E70C}"));
 
     gdiplus_ = std::make_unique<skin::GdiplusSession>();
-    LoadSharedImages();
+    skin::LoadSharedImages();
 
-    Console().StatusText.Clear();
-    InitProgramPaths();
-    ReportDataFolder();
+    state::Shared().StatusText.Clear();
+    settings::InitProgramPaths();
+    settings::ReportDataFolder();
 
     comUp_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED | COINIT_SPEED_OVER_MEMORY));
-    return comUp_;
+    if (!comUp_) return false;
+    session_ = std::make_unique<session::FirmwareSession>();
+    return true;
 }
 
 void CVellQorvApp::ExitInstance() noexcept
 {
-    ReleaseSharedImages();
+    skin::ReleaseSharedImages();
     gdiplus_.reset();
-    if (Console().wmi) Console().wmi->Exit();
+    // The connection's interfaces go before COM does.
+    session_.reset();
     if (comUp_) {
-        Console().wmi.reset();
         ::CoUninitialize();
         comUp_ = false;
     }

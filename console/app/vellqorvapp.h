@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <qorv/unique_handle.h>
+#include "session/firmwaresession.h"
 #include "skin/images.h"
 
 class CVellQorvApp {
@@ -28,4 +29,6 @@ private:
     qorv::unique_handle instanceMutex_;
     std::unique_ptr<skin::GdiplusSession> gdiplus_;
     bool comUp_ = false;
+    // Made once at start-up, before any window or thread exists.
+    std::unique_ptr<session::FirmwareSession> session_;
 };

@@ -17,7 +17,9 @@
 #include "pages/voltagepage.h"
 #include "pages/wdtpage.h"
 #include "res/resource.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -42,30 +44,28 @@ constexpr float kLoginVersionX = 320.0f, kLoginVersionPx = 19.0f;
 constexpr int kLoginVersionFromBottom = 58;
 constexpr float kVersionX = 190.0f, kVersionPx = 16.0f;
 constexpr int kVersionFromBottom = 41;
-// The reconnect worker asks the window's thread to stop timer 103.
-constexpr UINT kStopReconnectTimer = WM_APP + 2;
-
 } // namespace
 
-CVellQorvDlg::CVellQorvDlg(bool withLoginPanel) : ui::CDialog(IDD_VELLQORV_DIALOG), withLoginPanel_(withLoginPanel)
+CVellQorvDlg::CVellQorvDlg(session::FirmwareSession& session, bool withLoginPanel)
+    : ui::CDialog(IDD_VELLQORV_DIALOG), session_(session), withLoginPanel_(withLoginPanel), reconnect_(session)
 {
-    Console().closing = 0;
+    state::Shared().closing = 0;
     // The order of creation fixes the names of each page's events.
-    pages_[kPageWdt] = MakePage<CWdtPage>();
-    pages_[kPageTemp] = MakePage<CTempPage>();
-    pages_[kPageFan] = MakePage<CFanPage>();
-    pages_[kPageVoltage] = MakePage<CVoltagePage>();
-    pages_[kPagePower] = MakePage<CPowerPage>();
-    pages_[kPageDio] = MakePage<CDioPage>();
-    pages_[kPageSmartFan] = MakePage<CSmartFanPage>();
-    pages_[kPageSetup] = MakePage<CBeepPage>();
-    pages_[kPageEvent] = MakePage<CLogPage>();
-    pages_[kPageCpu] = MakePage<CCpuPage>();
+    pages_[kPageWdt] = MakePage<CWdtPage>(session);
+    pages_[kPageTemp] = MakePage<CTempPage>(session);
+    pages_[kPageFan] = MakePage<CFanPage>(session);
+    pages_[kPageVoltage] = MakePage<CVoltagePage>(session);
+    pages_[kPagePower] = MakePage<CPowerPage>(session);
+    pages_[kPageDio] = MakePage<CDioPage>(session);
+    pages_[kPageSmartFan] = MakePage<CSmartFanPage>(session);
+    pages_[kPageSetup] = MakePage<CBeepPage>(session);
+    pages_[kPageEvent] = MakePage<CLogPage>(session);
+    pages_[kPageCpu] = MakePage<CCpuPage>(session);
 }
 
 CVellQorvDlg::~CVellQorvDlg() noexcept
 {
-    reconnectWorker_.Join();
+    reconnect_.Stop();
     DestroyPages();
     login_.reset();
     DestroyWindow();
@@ -79,6 +79,7 @@ void CVellQorvDlg::ReplacePage(int index, std::unique_ptr<Cpage> page)
 BOOL CVellQorvDlg::OnInitDialog()
 {
     HWND hwnd = GetHwnd();
+    reconnect_.Attach(hwnd);
     if (HMENU menu = ::GetSystemMenu(hwnd, FALSE)) {
         ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"&About Qorv...");
@@ -105,7 +106,7 @@ BOOL CVellQorvDlg::OnInitDialog()
         buttonImages_[2 * i + 1] = skin::LoadPng(kPageTable[i].hoverImage);
     }
 
-    Gdiplus::Image* background = Console().background.get();
+    Gdiplus::Image* background = skin::SharedImages().background.get();
     const int width = skin::Width(background);
     const int height = skin::Height(background);
     ::SetWindowPos(hwnd, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
@@ -113,15 +114,15 @@ BOOL CVellQorvDlg::OnInitDialog()
 
     // The window buttons exist from the start and appear with the page bar.
     const RECT none = {0, 0, 0, 0};
-    minimize_.normalImage = Console().minimizeNormal.get();
-    minimize_.hoverImage = Console().minimizeHover.get();
+    minimize_.normalImage = skin::SharedImages().minimizeNormal.get();
+    minimize_.hoverImage = skin::SharedImages().minimizeHover.get();
     minimize_.Create(L"", WS_CHILD, none, hwnd, kMinimizeId, skin::Look::InDialog());
-    close_.normalImage = Console().closeNormal.get();
-    close_.hoverImage = Console().closeHover.get();
+    close_.normalImage = skin::SharedImages().closeNormal.get();
+    close_.hoverImage = skin::SharedImages().closeHover.get();
     close_.Create(L"", WS_CHILD, none, hwnd, kCloseId, skin::Look::InDialog());
 
     if (withLoginPanel_) {
-        login_ = std::make_unique<CLogin>();
+        login_ = std::make_unique<CLogin>(session_);
         if (login_->Create(hwnd)) {
             login_->Move(0, 0, width, height);
             login_->Show(true);
@@ -135,27 +136,27 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
 {
     switch (message) {
     case ui::WM_REPAINT:
-        if (!Console().closing) ComposeAndPresent();
+        if (!state::Shared().closing) ComposeAndPresent();
         return TRUE;
     case ui::WM_LOGIN_COMPLETE:
-        if (!Console().closing) OnLoginComplete(wParam);
+        if (!state::Shared().closing) OnLoginComplete(wParam);
         return TRUE;
     // Once closing, the pages are being stopped and destroyed: nothing may
     // reach them, and no reconnect may start.
     case ui::WM_SAVE_ALL:
-        if (!Console().closing) ForEachPageWithWindow(&Cpage::SaveSettings);
+        if (!state::Shared().closing) ForEachPageWithWindow(&Cpage::SaveSettings);
         return TRUE;
     case ui::WM_LOAD_ALL:
-        if (!Console().closing) ForEachPageWithWindow(&Cpage::LoadSettings);
+        if (!state::Shared().closing) ForEachPageWithWindow(&Cpage::LoadSettings);
         return TRUE;
     case ui::WM_CONNECTION_LOST:
-        if (!Console().closing) OnConnectionLost();
+        if (!state::Shared().closing) reconnect_.OnConnectionLost();
         return TRUE;
     case ui::WM_CONNECTION_BACK:
-        if (!Console().closing) OnConnectionBack();
+        if (!state::Shared().closing) OnConnectionBack();
         return TRUE;
-    case kStopReconnectTimer:
-        ::KillTimer(GetHwnd(), kReconnectTimer);
+    case CReconnect::kStopTimerMessage:
+        reconnect_.StopTimer();
         return TRUE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
@@ -171,7 +172,7 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
             PAINTSTRUCT ps;
             ::BeginPaint(GetHwnd(), &ps);
             ::EndPaint(GetHwnd(), &ps);
-            if (!Console().closing) ComposeAndPresent();
+            if (!state::Shared().closing) ComposeAndPresent();
         }
         return TRUE;
     case WM_NCPAINT:
@@ -203,7 +204,7 @@ void CVellQorvDlg::PaintMinimized()
 void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
 {
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    skin::DrawImage(g, Console().background.get(), 0, 0);
+    skin::DrawImage(g, skin::SharedImages().background.get(), 0, 0);
     ComposeOverBackground(g, height);
 }
 
@@ -216,7 +217,7 @@ void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
     }
     skin::DrawTextAt(g, serverText_, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kServerTextX, kTopTextY);
     wchar_t status[kTextUnits];
-    Console().StatusText.CopyTo(status);
+    state::Shared().StatusText.CopyTo(status);
     skin::DrawTextAt(g, status, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kStatusTextX, kTopTextY);
     if (offered_ == 0)
         skin::DrawTextAt(g, kVersion, L"Arial", kLoginVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
@@ -241,7 +242,7 @@ bool CVellQorvDlg::PrepareSurfaces()
     // onto its fresh, fully transparent surface, and the visible page's
     // unchanging part onto it; later repaints copy the picture until another
     // page shows.
-    Gdiplus::Image* background = Console().background.get();
+    Gdiplus::Image* background = skin::SharedImages().background.get();
     auto picture = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
     if (!surface_) surface_ = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
     backgroundPicture_.reset();
@@ -336,9 +337,9 @@ void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
 
     if (loadSettings) ForEachPageWithWindow(&Cpage::LoadSettings);
 
-    CEventLog().WriteLogin(Wmi().UserName());
+    CEventLog().WriteLogin(session_.Access().UserName());
 
-    SetConsoleText(serverText_, Wmi().Server().c_str());
+    SetConsoleText(serverText_, session_.Access().Server().c_str());
     SetConsoleText(versionText_, kVersion);
     ComposeAndPresent();
 }
@@ -350,7 +351,7 @@ bool CVellQorvDlg::OnCommand(UINT id, UINT code, HWND control)
         return true;
     }
     if (id == kCloseId) {
-        Console().closing = 1;
+        state::Shared().closing = 1;
         ::SendMessageW(GetHwnd(), WM_CLOSE, 0, 0);
         return true;
     }
@@ -381,39 +382,9 @@ void CVellQorvDlg::ForEachPageWithWindow(void (Cpage::*operation)())
         if (page && page->GetHwnd()) ((*page).*operation)();
 }
 
-void CVellQorvDlg::OnConnectionLost()
-{
-    if (Wmi().IsConnected() || reconnecting_) return;
-    reconnecting_ = 1;
-    ::SetTimer(GetHwnd(), kReconnectTimer, 500, nullptr);
-}
-
 void CVellQorvDlg::OnTimer(UINT_PTR id)
 {
-    if (id == kReconnectTimer && !attempt_ && !Console().closing) StartReconnectWorker();
-}
-
-void CVellQorvDlg::StartReconnectWorker()
-{
-    // The previous worker has cleared its flag and is at most returning;
-    // Start joins it first.
-    attempt_ = 1;
-    if (!reconnectWorker_.Start([this] { ReconnectOnce(); })) attempt_ = 0;
-}
-
-void CVellQorvDlg::ReconnectOnce() noexcept
-{
-    HWND hwnd = GetHwnd();
-    Console().StatusText.Set(L"Connecting to the server...");
-    ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
-    if (Wmi().Connect(L"", L"", L"") == 0) {
-        Console().StatusText.Clear();
-        ::SendMessageW(hwnd, kStopReconnectTimer, 0, 0);
-        reconnecting_ = 0;
-        ::SendMessageW(hwnd, ui::WM_REPAINT, 0, 0);
-        ::SendMessageW(hwnd, ui::WM_CONNECTION_BACK, 0, 0);
-    }
-    attempt_ = 0;
+    if (id == kReconnectTimer) reconnect_.OnTimer(state::Shared().closing != 0);
 }
 
 void CVellQorvDlg::OnConnectionBack()
@@ -424,10 +395,9 @@ void CVellQorvDlg::OnConnectionBack()
 
 void CVellQorvDlg::OnClose()
 {
-    Console().closing = 1;
-    ::KillTimer(GetHwnd(), kReconnectTimer);
+    state::Shared().closing = 1;
     // An attempt under way ends first; what it sends meanwhile is ignored.
-    reconnectWorker_.Join();
+    reconnect_.Stop();
     DestroyPages();
     user32_.reset();
     updateLayeredWindow_ = nullptr;

@@ -11,9 +11,10 @@
 #include <memory>
 
 #include <qorv/unique_handle.h>
-#include "app/console_state.h"
 #include "app/pagebar.h"
+#include "app/reconnect.h"
 #include "page/page.h"
+#include "session/firmwaresession.h"
 #include "skin/mybutton.h"
 #include "ui/dialog.h"
 #include "ui/layeredsurface.h"
@@ -23,14 +24,15 @@ class CLogin;
 
 class CVellQorvDlg : public ui::CDialog {
 public:
-    static constexpr UINT_PTR kReconnectTimer = 103;
+    static constexpr UINT_PTR kReconnectTimer = CReconnect::kTimer;
     static constexpr UINT kMinimizeId = 1002;
     static constexpr UINT kCloseId = 1003;
     static constexpr wchar_t kVersion[] = L"V1.30";
 
+    // The pages, the login panel and the reconnect use `session`.
     // withLoginPanel false: the window starts without the login panel (tests
     // drive the login-complete message themselves).
-    explicit CVellQorvDlg(bool withLoginPanel = true);
+    explicit CVellQorvDlg(session::FirmwareSession& session, bool withLoginPanel = true);
     ~CVellQorvDlg() noexcept override;
 
     // Draws the whole window into `g` (background, visible children, status
@@ -50,8 +52,8 @@ public:
     CMyButton& MinimizeButton() noexcept { return minimize_; }
     CMyButton& CloseButton() noexcept { return close_; }
     CLogin* LoginPanel() const noexcept { return login_.get(); }
-    bool Reconnecting() const noexcept { return reconnecting_ != 0; }
-    bool ReconnectAttemptRunning() const noexcept { return attempt_ != 0; }
+    bool Reconnecting() const noexcept { return reconnect_.Reconnecting(); }
+    bool ReconnectAttemptRunning() const noexcept { return reconnect_.AttemptRunning(); }
     const wchar_t* ServerText() const noexcept { return serverText_; }
     const wchar_t* VersionText() const noexcept { return versionText_; }
     // Replaces page `index` before the window is created (tests).
@@ -71,11 +73,8 @@ protected:
 private:
     void OnLoginComplete(WPARAM loadSettings);
     void SelectPage(int index);
-    void OnConnectionLost();
     void OnConnectionBack();
     void ForEachPageWithWindow(void (Cpage::*operation)());
-    void StartReconnectWorker();
-    void ReconnectOnce() noexcept;
     void DestroyPages() noexcept;
     void PaintMinimized();
     // Everything Compose draws after the background.
@@ -84,6 +83,7 @@ private:
     // The index of the page whose window is visible, or -1.
     int VisiblePage() const noexcept;
 
+    session::FirmwareSession& session_;
     bool withLoginPanel_;
     qorv::unique_hicon icon_;
     qorv::unique_hicon smallIcon_;
@@ -94,13 +94,11 @@ private:
     wchar_t versionText_[kTextUnits] = {};
     std::array<std::unique_ptr<Cpage>, kPageCount> pages_;
     uint32_t offered_ = 0;
-    std::atomic<int32_t> reconnecting_{0};
-    std::atomic<int32_t> attempt_{0};
     qorv::unique_hmodule user32_;
     ui::LayeredSurface::UpdateLayeredWindowFn updateLayeredWindow_ = nullptr;
     std::array<skin::Image, 2 * kPageCount> buttonImages_;
     std::unique_ptr<CLogin> login_;
-    ui::CThread reconnectWorker_;
+    CReconnect reconnect_;
     unsigned presents_ = 0;
     // Both made at the first repaint: the background on a blank surface
     // (with the unchanging part of page pictureOf_, if any), and the surface

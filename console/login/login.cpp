@@ -3,11 +3,13 @@
 #include <qorv/com.h>
 #include <qorv/wipe.h>
 
-#include "app/console_state.h"
 #include "res/resource.h"
 #include "rules/failuretext.h"
+#include "settings/datapaths.h"
 #include "settings/storedrecord.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -32,7 +34,7 @@ CLogin::Credentials::~Credentials() noexcept
     qorv::wipe(password);
 }
 
-CLogin::CLogin() : ui::CDialog(IDD_LOGIN)
+CLogin::CLogin(session::FirmwareSession& session) : ui::CDialog(IDD_LOGIN), session_(session)
 {
     completion_.reset(::CreateEventW(nullptr, FALSE, FALSE, L"TimerExit"));
 }
@@ -64,13 +66,13 @@ BOOL CLogin::OnInitDialog()
     backHover_ = skin::LoadPng(ImageId::BackButtonHover);
     tooltip_.Create(hwnd);
 
-    ConsoleState& console = Console();
-    minimize_.normalImage = console.minimizeNormal.get();
-    minimize_.hoverImage = console.minimizeHover.get();
+    const skin::SharedImageSet& shared = skin::SharedImages();
+    minimize_.normalImage = shared.minimizeNormal.get();
+    minimize_.hoverImage = shared.minimizeHover.get();
     minimize_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(480, 8, minimize_.normalImage), hwnd, kMinimizeId,
                      skin::Look::InDialog());
-    close_.normalImage = console.closeNormal.get();
-    close_.hoverImage = console.closeHover.get();
+    close_.normalImage = shared.closeNormal.get();
+    close_.hoverImage = shared.closeHover.get();
     close_.Create(L"", WS_CHILD | WS_VISIBLE, AtImage(510, 8, close_.normalImage), hwnd, kCloseId,
                   skin::Look::InDialog());
 
@@ -102,7 +104,7 @@ BOOL CLogin::OnInitDialog()
     password_.fontSize = 30.0f;
     password_.Create(WS_CHILD | ES_PASSWORD, RECT{197, 268, 479, 305}, hwnd, 0, skin::Look::InDialog());
 
-    remember_.Create(L"Remember", WS_CHILD, RECT{80, 326, 190, 326 + skin::Height(console.checkUnchecked.get())},
+    remember_.Create(L"Remember", WS_CHILD, RECT{80, 326, 190, 326 + skin::Height(shared.checkUnchecked.get())},
                      hwnd, kRememberId, skin::Look::InDialog());
 
     for (CMyButton* button : {&clear_, &login_}) {
@@ -173,7 +175,7 @@ void CLogin::Paint()
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
     skin::DrawImage(*g, background_.get(), 0, 0);
-    if (!Wmi().IsRemote()) return;
+    if (!session_.Access().IsRemote()) return;
     skin::DrawImage(*g, form_.get(), 67, 98);
     g->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     const auto label = [g](const wchar_t* text, float size, float x, float y) {
@@ -210,7 +212,7 @@ bool CLogin::OnCommand(UINT id, UINT code, HWND control)
         if (HWND main = MainWindow()) ::ShowWindow(main, SW_MINIMIZE);
         return true;
     case kCloseId: {
-        Console().closing = 1;
+        state::Shared().closing = 1;
         HWND main = MainWindow();
         if (main) ::ShowWindow(main, SW_HIDE);
         ::SendMessageW(GetHwnd(), WM_CLOSE, 0, 0);
@@ -273,9 +275,8 @@ void CLogin::ShowFormControls(bool remote)
 
 void CLogin::LocalLogin()
 {
-    WMIACCESS::CWmiMethod& wmi = Wmi();
-    wmi.SetRemote(false);
-    const uint8_t result = wmi.Connect(L"Local(127.0.0.1)", L"", L"");
+    session_.Access().SetRemote(false);
+    const uint8_t result = session_.Connect(L"Local(127.0.0.1)", L"", L"");
     if (result == 0) {
         ::SetTimer(GetHwnd(), kLocalDoneTimer, 500, nullptr);
         return;
@@ -285,9 +286,9 @@ void CLogin::LocalLogin()
 
 void CLogin::ShowRemoteForm()
 {
-    Wmi().SetRemote(true);
+    session_.Access().SetRemote(true);
     ShowFormControls(true);
-    const wchar_t* path = Console().settingsPath;
+    const wchar_t* path = settings::Paths().settingsPath;
     const long remember = settings::ReadConnectInfo3(path);
     remember_.SetCheck(remember != 0 ? 1 : 0);
     if (remember != 0) {
@@ -295,7 +296,7 @@ void CLogin::ShowRemoteForm()
         if (!stored.empty()) {
             const settings::HostAndUser split = settings::SplitConnectInfo1(stored);
             ip_.SetText(split.host.c_str());
-            SetConsoleText(Console().storedHost, split.host.c_str());
+            state::Shared().storedHost.Set(split.host.c_str());
             user_.SetText(split.user.c_str());
         }
     }
@@ -304,7 +305,7 @@ void CLogin::ShowRemoteForm()
 
 void CLogin::ShowChoosing()
 {
-    Wmi().SetRemote(false);
+    session_.Access().SetRemote(false);
     ShowFormControls(false);
     Repaint();
 }
@@ -331,10 +332,10 @@ void CLogin::PressLogin()
 
 void CLogin::ConnectWorker() noexcept
 {
-    ConsoleState& console = Console();
+    state::SharedState& console = state::Shared();
     HWND panel = GetHwnd();
-    SetConsoleText(console.storedHost, pending_.host.c_str());
-    const uint8_t result = Wmi().Connect(pending_.host.c_str(), pending_.user.c_str(), pending_.password.c_str());
+    console.storedHost.Set(pending_.host.c_str());
+    const uint8_t result = session_.Connect(pending_.host.c_str(), pending_.user.c_str(), pending_.password.c_str());
     qorv::wipe(pending_.password);
 
     // Signal before clearing busy: a close that sees busy clear may close the event.
@@ -344,7 +345,7 @@ void CLogin::ConnectWorker() noexcept
         return;
     }
     if (result == 0) {
-        const wchar_t* path = console.settingsPath;
+        const wchar_t* path = settings::Paths().settingsPath;
         settings::WriteConnectInfo3(path, pending_.remember);
         if (autoLogin_ == 0)
             settings::WriteConnectInfo1(path, settings::FormatConnectInfo1Login(pending_.host, pending_.user));
@@ -364,11 +365,11 @@ void CLogin::ConnectWorker() noexcept
 
 void CLogin::StartupLoginStep()
 {
-    const wchar_t* path = Console().settingsPath;
+    const wchar_t* path = settings::Paths().settingsPath;
     const std::optional<long> value = settings::ReadValue(path);
     if (!value || !(*value & settings::kOptionAutoLogin)) return;
     autoLogin_ = 1;
-    Console().RecordHwmInfo = (*value & settings::kOptionRecord) ? 1 : 0;
+    state::Shared().RecordHwmInfo = (*value & settings::kOptionRecord) ? 1 : 0;
     if (!(*value & settings::kOptionRemote)) {
         LocalLogin();
         return;
@@ -378,7 +379,7 @@ void CLogin::StartupLoginStep()
     ::SetTimer(GetHwnd(), kAutoRemoteTimer, 500, nullptr);
     const settings::HostAndUser split = settings::SplitConnectInfo1(stored);
     ip_.SetText(split.host.c_str());
-    SetConsoleText(Console().storedHost, split.host.c_str());
+    state::Shared().storedHost.Set(split.host.c_str());
     user_.SetText(split.user.c_str());
     std::wstring password = settings::ReadConnectInfo2(path);
     password_.SetText(password.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <qorv/unique_handle.h>
+#include "session/firmwaresession.h"
 #include "skin/images.h"
 #include "skin/mybutton.h"
 #include "skin/mycheckbox.h"
@@ -33,7 +34,7 @@ public:
     static constexpr UINT_PTR kAutoLoginTimer = 102;
     static constexpr UINT_PTR kLocalDoneTimer = 200;
 
-    CLogin();
+    explicit CLogin(session::FirmwareSession& session);
     ~CLogin() noexcept override;
 
     // Run once right after the panel is shown: logs in by itself when the
@@ -110,6 +111,7 @@ private:
     skin::Image backNormal_;
     skin::Image backHover_;
 
+    session::FirmwareSession& session_;
     std::atomic<int32_t> busy_{0};
     int autoLogin_ = 0;
     qorv::unique_handle completion_; // "TimerExit"

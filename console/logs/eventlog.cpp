@@ -4,8 +4,9 @@
 #include <cwchar>
 #include <mutex>
 
-#include "app/console_state.h"
+#include "settings/datapaths.h"
 #include "settings/profile.h"
+#include "state/sharedstate.h"
 
 namespace eventlog {
 
@@ -72,7 +73,7 @@ std::wstring SafeLogKey(const std::wstring& key)
 void NoteTempAlarm(const std::wstring& stamp) noexcept
 {
     try {
-        Console().TempAlarmText.SetIfEmpty((L"Temperature Abnormal " + stamp).c_str());
+        state::Shared().TempAlarmText.SetIfEmpty((L"Temperature Abnormal " + stamp).c_str());
     } catch (...) {
         // Out of memory: the event goes unnoted, the poll goes on.
     }
@@ -81,7 +82,7 @@ void NoteTempAlarm(const std::wstring& stamp) noexcept
 void NoteFanAlarm(const std::wstring& stamp) noexcept
 {
     try {
-        Console().FanAlarmText.SetIfEmpty((L"FanSpeed Abnormal " + stamp).c_str());
+        state::Shared().FanAlarmText.SetIfEmpty((L"FanSpeed Abnormal " + stamp).c_str());
     } catch (...) {
     }
 }
@@ -89,14 +90,14 @@ void NoteFanAlarm(const std::wstring& stamp) noexcept
 void NoteWdtStart(const std::wstring& stamp) noexcept
 {
     try {
-        Console().WdtStartText.Set((L"WTD Start Work AT " + stamp).c_str());
+        state::Shared().WdtStartText.Set((L"WTD Start Work AT " + stamp).c_str());
     } catch (...) {
     }
 }
 
 void ClearTempAlarm() noexcept
 {
-    Console().TempAlarmText.Clear();
+    state::Shared().TempAlarmText.Clear();
 }
 
 } // namespace eventlog
@@ -113,7 +114,7 @@ CEventLog::CEventLog(std::wstring folder, Clock clock) : folder_(std::move(folde
 
 std::wstring CEventLog::Folder() const
 {
-    return folder_.empty() ? std::wstring(Console().dataDir) : folder_;
+    return folder_.empty() ? std::wstring(settings::Paths().dataDir) : folder_;
 }
 
 std::wstring CEventLog::StampNow() const

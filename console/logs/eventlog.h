@@ -67,7 +67,7 @@ class CEventLog {
 public:
     using Clock = std::function<SYSTEMTIME()>;
 
-    // An empty folder means the console's data folder (Console().dataDir, read
+    // An empty folder means the console's data folder (settings::Paths().dataDir, read
     // at each write); a folder ends with a backslash. No clock means local time.
     explicit CEventLog(std::wstring folder = {}, Clock clock = {});
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include <qorv/com.h>
-#include <qorv/event_lock.h>
 
 #include "res/resource.h"
 #include "skin/surface.h"
@@ -22,6 +21,9 @@ bool OnWindowThread(HWND hwnd) noexcept
     return ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId();
 }
 
+// Failed rounds of every page, for the soak run's report.
+std::atomic<unsigned> g_failedRounds{0};
+
 // The page events are named in creation order: Timer0 and Timer1 for the
 // first page created, Timer2 and Timer3 for the next, and so on.
 std::atomic<int> g_eventCounter{0};
@@ -36,12 +38,10 @@ HANDLE CreateNumberedEvent(int& number)
 
 } // namespace
 
-Cpage::Cpage() : ui::CDialog(IDD_PAGE)
+Cpage::Cpage(session::FirmwareSession& session) : ui::CDialog(IDD_PAGE), session_(session)
 {
     stopEvent_.reset(CreateNumberedEvent(stopNumber_));
     workEvent_.reset(CreateNumberedEvent(workNumber_));
-    // Shared by every page; whoever creates it first leaves it free.
-    firmwareLock_.reset(::CreateEventW(nullptr, FALSE, TRUE, L"oUL_CIBGI"));
 }
 
 Cpage::~Cpage() noexcept
@@ -179,7 +179,10 @@ void Cpage::WorkerLoop() noexcept
             try {
                 DoRound();
             } catch (...) {
-                // A round that fails is skipped; the worker keeps serving.
+                // The round is cut short and the worker keeps serving; the
+                // failure is counted where the soak run and tests see it.
+                ++failedRounds_;
+                ++g_failedRounds;
             }
             HWND page = GetHwnd();
             if (RepaintAfterRound() && page && ::IsWindowVisible(page) && mainWindow_)
@@ -191,25 +194,42 @@ void Cpage::WorkerLoop() noexcept
     }
 }
 
-namespace {
-// How deep the calling thread is inside Locked (a call holding the lock may
-// not take it again; this only answers HoldsFirmwareLock).
-thread_local int t_firmwareLockDepth = 0;
-} // namespace
-
-uint8_t Cpage::Locked(const std::function<uint8_t()>& call)
+unsigned Cpage::FailedRoundsInProcess() noexcept
 {
-    qorv::event_lock_hold hold(firmwareLock_.get());
-    struct Depth {
-        Depth() noexcept { ++t_firmwareLockDepth; }
-        ~Depth() noexcept { --t_firmwareLockDepth; }
-    } depth;
-    return call();
+    return g_failedRounds;
 }
 
-bool Cpage::HoldsFirmwareLock() noexcept
+WMIACCESS::ValuePack Cpage::ReadValue(int slot) const noexcept
 {
-    return t_firmwareLockDepth > 0;
+    qorv::srw_shared hold(recordsLock_);
+    return values_[slot];
+}
+
+void Cpage::StoreValue(int slot, const WMIACCESS::ValuePack& value) noexcept
+{
+    qorv::srw_exclusive hold(recordsLock_);
+    values_[slot] = value;
+}
+
+WMIACCESS::ObjectInfo Cpage::ReadInfo(int slot) const noexcept
+{
+    qorv::srw_shared hold(recordsLock_);
+    return infos_[slot];
+}
+
+void Cpage::StoreInfo(int slot, const WMIACCESS::ObjectInfo& info) noexcept
+{
+    qorv::srw_exclusive hold(recordsLock_);
+    infos_[slot] = info;
+}
+
+void Cpage::ReadRecords(int count, WMIACCESS::ValuePack* values, WMIACCESS::ObjectInfo* infos) const noexcept
+{
+    qorv::srw_shared hold(recordsLock_);
+    for (int slot = 0; slot < count && slot < kMaxObjects; ++slot) {
+        values[slot] = values_[slot];
+        infos[slot] = infos_[slot];
+    }
 }
 
 void Cpage::OnWorkTimer()
@@ -252,7 +272,6 @@ void Cpage::StopWorkTimer() noexcept
 
 void Cpage::ReportConnectionLost()
 {
-    Console().StatusText.Set(L"Server is OFF Line");
     StopWorkTimer();
-    if (mainWindow_) ::SendMessageW(mainWindow_, ui::WM_CONNECTION_LOST, 0, 0);
+    session_.ReportLost(mainWindow_);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The page base. Every page of the console is a child dialog (IDD_PAGE)
 // in the main window's page area, drawn into the main window's surface, with
-// the firmware records, two events driving an optional worker, the shared
-// firmware lock, a tooltip, and the operations the main window calls.
+// the firmware records, two events driving an optional worker, the firmware
+// session (its connection, lock and loss report), a tooltip, and the
+// operations the main window calls.
 
 #include <windows.h>
 
@@ -12,9 +13,11 @@
 #include <memory>
 #include <utility>
 
+#include <qorv/srwlock.h>
 #include <qorv/unique_handle.h>
-#include "app/console_state.h"
+#include "session/firmwaresession.h"
 #include "skin/images.h"
+#include "state/sharedtext.h"
 #include "ui/dialog.h"
 #include "ui/taskqueue.h"
 #include "ui/thread.h"
@@ -34,7 +37,7 @@ public:
     static constexpr int kIconX = 42, kIconY = 115;
     static constexpr float kTitleX = 87.0f, kTitleY = 115.0f, kTitlePx = 25.0f;
 
-    Cpage();
+    explicit Cpage(session::FirmwareSession& session);
     ~Cpage() noexcept override;
 
     // The operations the main window and the controls call.
@@ -75,12 +78,12 @@ public:
     size_t TaskCount() const noexcept { return tasks_.Size() + tasksInTurn_.Size(); }
     // Rounds of work the worker has finished (its repaint request included).
     unsigned RoundsDone() const noexcept { return roundsDone_; }
+    // Rounds that ended in an exception (counted among RoundsDone too).
+    unsigned FailedRounds() const noexcept { return failedRounds_; }
+    // Every failed round of every page in the process.
+    static unsigned FailedRoundsInProcess() noexcept;
     // The period of window timer 100 while it runs, else 0.
     UINT WorkTimerPeriod() const noexcept { return workTimerPeriod_; }
-
-    // Whether the calling thread is inside Locked: what a watcher of the
-    // firmware calls (the soak run) tells a locked call from another by.
-    static bool HoldsFirmwareLock() noexcept;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -113,17 +116,17 @@ protected:
     // it has ended (ui::CTaskQueue).
     bool StartTaskInTurn(std::function<void()> body);
 
+    session::FirmwareSession& Session() const noexcept { return session_; }
     // Runs `call` while holding the console-wide firmware lock.
-    uint8_t Locked(const std::function<uint8_t()>& call);
-    // The page's report of a lost connection from its worker: status line,
-    // timer 100 stopped, the main window told.
+    uint8_t Locked(const std::function<uint8_t()>& call) { return session_.Locked(call); }
+    // The page's report of a lost connection from its worker: timer 100
+    // stopped, then the session's report (status line, the main window told).
     void ReportConnectionLost();
     // Start (or restart) and stop timer 100 from any thread: a timer belongs to
     // its window's thread, so another thread asks that one. Starting does
     // nothing once the page is stopping.
     void StartWorkTimer(UINT periodMs) noexcept;
     void StopWorkTimer() noexcept;
-    static bool IsConnectionLoss(uint8_t code) noexcept { return code == 8 || code == 17; }
 
     HWND MainWindow() const noexcept { return mainWindow_; }
     Gdiplus::Image* ImageAt(int slot) const noexcept { return images_[slot].get(); }
@@ -132,13 +135,35 @@ protected:
     std::atomic<uint32_t> abnormalMask_{0};
     std::atomic<uint32_t> alarmMask_{0};
     wchar_t title_[kTextUnits] = {};
+    // The page's firmware objects: filled on the window thread (probe,
+    // window initialisation) before any thread of the page reads them.
     WMIACCESS::ObjectIdList objects_ = {};
-    WMIACCESS::ObjectInfo infos_[kMaxObjects] = {};
-    WMIACCESS::ValuePack values_[kMaxObjects] = {};
+
+    // The records of the page's objects, which its worker and tasks write while
+    // the window thread draws them: copied in and out whole under one lock.
+    WMIACCESS::ValuePack ReadValue(int slot) const noexcept;
+    void StoreValue(int slot, const WMIACCESS::ValuePack& value) noexcept;
+    WMIACCESS::ObjectInfo ReadInfo(int slot) const noexcept;
+    void StoreInfo(int slot, const WMIACCESS::ObjectInfo& info) noexcept;
+    // The first `count` records of both kinds, copied together.
+    void ReadRecords(int count, WMIACCESS::ValuePack* values, WMIACCESS::ObjectInfo* infos) const noexcept;
+    // Changes a record in place under the lock (`change` must not block).
+    template <class F>
+    void UpdateValue(int slot, F&& change)
+    {
+        qorv::srw_exclusive hold(recordsLock_);
+        change(values_[slot]);
+    }
+    template <class F>
+    void UpdateInfo(int slot, F&& change)
+    {
+        qorv::srw_exclusive hold(recordsLock_);
+        change(infos_[slot]);
+    }
+
     ui::CToolTip tooltip_;
     qorv::unique_handle stopEvent_;
     qorv::unique_handle workEvent_;
-    qorv::unique_handle firmwareLock_;
     std::atomic<int32_t> exitFlag_{0};
 
 private:
@@ -148,12 +173,17 @@ private:
     void SetWorkTimer(UINT periodMs) noexcept;
     void KillWorkTimer() noexcept;
 
+    session::FirmwareSession& session_;
+    mutable SRWLOCK recordsLock_ = SRWLOCK_INIT;
+    WMIACCESS::ObjectInfo infos_[kMaxObjects] = {};
+    WMIACCESS::ValuePack values_[kMaxObjects] = {};
     ui::CThread worker_;
     ui::CThreadGroup tasks_;
     ui::CTaskQueue tasksInTurn_;
     std::atomic<int32_t> stopping_{0};
     std::atomic<UINT> workTimerPeriod_{0};
     std::atomic<unsigned> roundsDone_{0};
+    std::atomic<unsigned> failedRounds_{0};
     HWND mainWindow_ = nullptr;
     bool staticPartOnSurface_ = false;
     int stopNumber_ = -1;

@@ -1,7 +1,10 @@
 #include "pages/beeppage.h"
 
+#include "settings/datapaths.h"
 #include "settings/storedrecord.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 
 namespace {
@@ -74,7 +77,7 @@ BOOL CBeepPage::OnInitDialog()
     load_.Create(L"Load", WS_CHILD | WS_VISIBLE, loadRect, hwnd, kLoadId,
                  skin::Look::OnPage().CaptionAt(0, kButtonCaptionOffsetY));
 
-    Gdiplus::Image* check = Console().checkUnchecked.get();
+    Gdiplus::Image* check = skin::SharedImages().checkUnchecked.get();
     const int boxWidth = skin::Width(check) + kBoxExtraWidth;
     const RECT autoRect = AtSize(saveRect.left, loadRect.bottom + kRowGap, boxWidth, skin::Height(check));
     auto_.Create(L"Auto Setting", WS_CHILD | WS_VISIBLE, autoRect, hwnd, kAutoId, skin::Look::OnPage());
@@ -103,7 +106,7 @@ void CBeepPage::PaintPage()
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
     skin::DrawImage(*g, ImageAt(kIconSlot), kIconX, kIconY);
-    skin::DrawImage(*g, Console().rowBar.get(), kRowBarX, kRowBarY);
+    skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY);
     Cpage::PaintPage();
 }
 
@@ -128,7 +131,7 @@ LRESULT CBeepPage::OnCheckBox(UINT id, int checked)
         else
             StopBeepTimer();
     } else if (id == kRecordId) {
-        Console().RecordHwmInfo = checked ? 1 : 0;
+        state::Shared().RecordHwmInfo = checked ? 1 : 0;
     }
     if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
     return 0;
@@ -136,8 +139,8 @@ LRESULT CBeepPage::OnCheckBox(UINT id, int checked)
 
 void CBeepPage::SaveSettings()
 {
-    const wchar_t* path = Console().settingsPath;
-    WMIACCESS::CWmiMethod& wmi = Wmi();
+    const wchar_t* path = settings::Paths().settingsPath;
+    WMIACCESS::CWmiMethod& wmi = Session().Access();
     const bool remote = wmi.IsRemote();
     settings::WriteValue(path, OptionBits(auto_.GetCheck() != 0, remote, record_.GetCheck() != 0,
                                           beep_.GetCheck() != 0));
@@ -148,7 +151,7 @@ void CBeepPage::SaveSettings()
 
 void CBeepPage::LoadSettings()
 {
-    const std::optional<long> value = settings::ReadValue(Console().settingsPath);
+    const std::optional<long> value = settings::ReadValue(settings::Paths().settingsPath);
     if (!value) return;
     // Only the boxes change: no notification runs, the recording flag stays.
     auto_.SetCheck((*value & settings::kOptionAutoLogin) ? 1 : 0);
@@ -177,26 +180,26 @@ void CBeepPage::StopBeepTimer()
 
 void CBeepPage::OnWorkTimer()
 {
-    if (Console().AlarmState != 0) ::SetEvent(workEvent_.get());
+    if (state::Shared().AlarmState != 0) ::SetEvent(workEvent_.get());
 }
 
 void CBeepPage::DoRound()
 {
-    const uint8_t result = Locked([] {
-        WMIACCESS::CWmiMethod& wmi = Wmi();
-        if (!wmi.IsConnected()) return static_cast<uint8_t>(8);
+    WMIACCESS::CWmiMethod& wmi = Session().Access();
+    const uint8_t result = Locked([&wmi] {
+        if (!wmi.IsConnected()) return WMIACCESS::Result::NotConnected;
         const uint8_t code = wmi.BIOSBEEP();
         // The beep call leaves the connected flag alone; the console treats
         // its lost-connection answer like any other call's, so that the main
         // window's reconnect starts and Reconnected resumes the beeping.
-        if (code == 17) wmi.MarkConnectionLost();
+        if (code == WMIACCESS::Result::ConnectionLost) wmi.MarkConnectionLost();
         return code;
     });
-    if (!IsConnectionLoss(result)) return;
-    Console().StatusText.Set(L"Server is OFF Line");
-    if (HWND hwnd = GetHwnd()) ::InvalidateRect(hwnd, nullptr, FALSE);
-    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
+    if (!Session().IsLost(result)) return;
+    // The beeping waits for Reconnected.
     StopWorkTimer();
     beepTimer_ = false;
-    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_CONNECTION_LOST, 0, 0);
+    Session().ReportLost(MainWindow());
+    if (HWND hwnd = GetHwnd()) ::InvalidateRect(hwnd, nullptr, FALSE);
+    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_REPAINT, 0, 0);
 }

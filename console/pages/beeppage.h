@@ -9,6 +9,8 @@
 
 class CBeepPage : public Cpage {
 public:
+    using Cpage::Cpage;
+
     static constexpr UINT kBeepId = 1501;
     static constexpr UINT kSaveId = 1502;
     static constexpr UINT kLoadId = 1503;

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
 
 namespace {
@@ -133,13 +134,16 @@ bool IsIntelVendor(uint32_t ebx, uint32_t edx, uint32_t ecx) noexcept
     return std::memcmp(vendor + 7, "Intel", 5) == 0;
 }
 
-CCpuPage::CCpuPage() : CCpuPage(ProcessorCpuidSource()) {}
+CCpuPage::CCpuPage(session::FirmwareSession& session) : CCpuPage(session, ProcessorCpuidSource()) {}
 
-CCpuPage::CCpuPage(std::shared_ptr<CpuidSource> source) : source_(std::move(source)) {}
+CCpuPage::CCpuPage(session::FirmwareSession& session, std::shared_ptr<CpuidSource> source)
+    : Cpage(session), source_(std::move(source))
+{
+}
 
 int CCpuPage::PageProbe(int /*index*/)
 {
-    if (Wmi().IsRemote()) return 1;
+    if (Session().Access().IsRemote()) return 1;
     const CpuidRegs leaf0 = source_->Cpuid(0, 0);
     return IsIntelVendor(leaf0.ebx, leaf0.edx, leaf0.ecx) ? 0 : 1;
 }
@@ -159,7 +163,7 @@ void CCpuPage::PaintPage()
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
 
-    Gdiplus::Image* decoration = Console().rowBar.get();
+    Gdiplus::Image* decoration = skin::SharedImages().rowBar.get();
     for (const Box& b : kDecorations) skin::DrawImageStretched(*g, decoration, b.x, b.y, b.width, b.height);
 
     Gdiplus::FontFamily family(L"Arial");

@@ -22,9 +22,9 @@ public:
     static constexpr int kSelectionImageSlot = 1; // slot 0 is the page icon, which this page has not
 
     // The processor the console runs on.
-    CCpuPage();
+    explicit CCpuPage(session::FirmwareSession& session);
     // Another source of processor answers, such as a recorded processor.
-    explicit CCpuPage(std::shared_ptr<CpuidSource> source);
+    CCpuPage(session::FirmwareSession& session, std::shared_ptr<CpuidSource> source);
 
     int PageProbe(int index) override;
     void PaintPage() override;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cwchar>
 
-#include <qorv/srwlock.h>
-
+#include "settings/datapaths.h"
 #include "settings/profile.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 
 namespace {
@@ -42,26 +42,14 @@ bool OnWindowThread(HWND hwnd) noexcept
 
 } // namespace
 
-WMIACCESS::ValuePack CDioPage::Record() const noexcept
-{
-    qorv::srw_shared hold(recordLock_);
-    return values_[0];
-}
-
-void CDioPage::StoreRecord(const WMIACCESS::ValuePack& pack) noexcept
-{
-    qorv::srw_exclusive hold(recordLock_);
-    values_[0] = pack;
-}
-
 int CDioPage::PageProbe(int /*index*/)
 {
     // Made right after login, without the lock; it also gives the counts the
     // window is built with.
     WMIACCESS::ValuePack pack = {};
-    const uint8_t result = Wmi().SetDIO(0, pack);
+    const uint8_t result = Session().Access().SetDIO(0, pack);
     if (result != WMIACCESS::Result::Ok) return result;
-    StoreRecord(pack);
+    StoreValue(0, pack);
     return pack.status;
 }
 
@@ -77,7 +65,7 @@ BOOL CDioPage::OnInitDialog()
     images_[kBoxSlot] = skin::LoadPng(ImageId::DioPinBox);
     images_[kBoxCheckedSlot] = skin::LoadPng(ImageId::DioPinBoxChecked);
 
-    const WMIACCESS::ValuePack record = Record();
+    const WMIACCESS::ValuePack record = ReadValue(0);
     // A firmware with more pins than slots shows the first 24 inputs, or the
     // inputs and as many outputs as fit.
     counts_ = dio::CountsOf(record.Value1, record.Value2);
@@ -120,17 +108,17 @@ INT_PTR CDioPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
 void CDioPage::Poll()
 {
     WMIACCESS::ValuePack pack = {};
-    const uint8_t result = Locked([&] { return Wmi().SetDIO(0, pack); });
+    const uint8_t result = Locked([&] { return Session().Access().SetDIO(0, pack); });
     if (result == WMIACCESS::Result::Ok) {
-        StoreRecord(pack);
-        if (pack.status != -1) Console().StatusText.Clear();
-    } else if (IsConnectionLoss(result) && !lossReported_.exchange(true)) {
+        StoreValue(0, pack);
+        if (pack.status != -1) state::Shared().StatusText.Clear();
+    } else if (Session().IsLost(result)) {
         // A round already under way when the timer stopped finds the
-        // connection still gone; the main window hears of it once.
+        // connection still gone; the session tells the main window once.
         ReportConnectionLost();
     }
     // A failed reading leaves the record, and so the pins, as they were.
-    const WMIACCESS::ValuePack record = Record();
+    const WMIACCESS::ValuePack record = ReadValue(0);
     pinState_ = dio::PinStateOf(record.Value1, record.Value2, counts_.inputs);
 
     HWND page = GetHwnd();
@@ -170,9 +158,9 @@ LRESULT CDioPage::OnCheckBox(UINT id, int checked)
         const uint32_t bit = 1u << (id - kFirstPinId);
         const uint32_t state = pinState_;
         const uint32_t newState = checked ? (state | bit) : (state & ~bit);
-        const uint32_t inData = dio::WriteValue(newState, counts_, Record().Value2);
+        const uint32_t inData = dio::WriteValue(newState, counts_, ReadValue(0).Value2);
         Locked([&] {
-            const uint8_t result = Wmi().SetDIO(static_cast<int32_t>(inData), writeRecord_);
+            const uint8_t result = Session().Access().SetDIO(static_cast<int32_t>(inData), writeRecord_);
             // A failed write leaves the state; the next reading sets the box back.
             if (result == WMIACCESS::Result::Ok) pinState_ = newState;
             return result;
@@ -184,13 +172,13 @@ LRESULT CDioPage::OnCheckBox(UINT id, int checked)
 
 void CDioPage::SaveSettings()
 {
-    profile::WriteEntry(Console().settingsPath, L"DIO", L"Value", dio::SaveText(pinState_, counts_.inputs));
+    profile::WriteEntry(settings::Paths().settingsPath, L"DIO", L"Value", dio::SaveText(pinState_, counts_.inputs));
 }
 
 void CDioPage::LoadSettings()
 {
     const std::optional<uint32_t> levels =
-        dio::ParseSetting(profile::ReadText(Console().settingsPath, L"DIO", L"Value"));
+        dio::ParseSetting(profile::ReadText(settings::Paths().settingsPath, L"DIO", L"Value"));
     if (!levels) return;
     for (int j = 0; j < counts_.outputs; ++j) OutputBox(j).SetCheck(static_cast<int>((*levels >> j) & 1u));
     // The boxes now show the loaded levels, not the pins: the next reading
@@ -198,13 +186,12 @@ void CDioPage::LoadSettings()
     boxesStale_ = true;
     // Without the lock, and the state word stays: the next reading brings the
     // pins' real levels back.
-    static_cast<void>(Wmi().SetDIO(static_cast<int32_t>(dio::DriveValue(*levels, counts_, Record().Value2)),
+    static_cast<void>(Session().Access().SetDIO(static_cast<int32_t>(dio::DriveValue(*levels, counts_, ReadValue(0).Value2)),
                                    writeRecord_));
 }
 
 void CDioPage::Reconnected()
 {
-    lossReported_ = false;
     StartWorkTimer(kPollPeriodMs);
 }
 

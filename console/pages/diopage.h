@@ -16,6 +16,8 @@
 
 class CDioPage : public Cpage {
 public:
+    using Cpage::Cpage;
+
     static constexpr UINT kFirstPinId = 1500; // + pin box index, inputs first
     static constexpr UINT kPollPeriodMs = 50;
     // wParam of the worker's repaint request after a level changed.
@@ -32,7 +34,8 @@ public:
 
     const dio::PinCounts& Counts() const noexcept { return counts_; }
     uint32_t PinState() const noexcept { return pinState_; }
-    WMIACCESS::ValuePack Record() const noexcept;
+    // The last good reading.
+    WMIACCESS::ValuePack Record() const noexcept { return ReadValue(0); }
     // Box k of the 24 slots: inputs from 0, outputs after them.
     CMyCheckBox& PinBox(int k) noexcept { return boxes_[k]; }
     CMyCheckBox& InputBox(int k) noexcept { return boxes_[k]; }
@@ -53,15 +56,13 @@ private:
     void Poll();
     // Sets every box to its bit of the state word, on the window's thread.
     void ShowPinState() noexcept;
-    void StoreRecord(const WMIACCESS::ValuePack& pack) noexcept;
     int Boxes() const noexcept { return counts_.inputs + counts_.outputs; }
     // Calls visit(place, k, high) for input pin k, then output pin k.
     template <class Visit>
     void ForEachPin(Visit visit) const;
 
-    // The last good reading: written by the worker and by the probe, read by
-    // the window thread for a write; copied in and out under this lock.
-    mutable SRWLOCK recordLock_ = SRWLOCK_INIT;
+    // The last good reading is value record 0: written by the worker and by
+    // the probe, read by the window thread for a write.
     dio::PinCounts counts_;
     // Written by the worker (readings) and the window thread (writes).
     std::atomic<uint32_t> pinState_{0};
@@ -72,8 +73,6 @@ private:
     // load has changed a box since.
     uint32_t boxesState_ = 0;
     std::atomic<bool> boxesStale_{true};
-    // A lost connection is reported once, until Reconnected.
-    std::atomic<bool> lossReported_{false};
     WMIACCESS::ValuePack writeRecord_ = {};
     CMyCheckBox boxes_[dio::kPinSlots];
 };

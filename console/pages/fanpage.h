@@ -7,5 +7,5 @@ class CFanPage : public CSensorListPage {
 public:
     static const SensorListParams kParams;
 
-    CFanPage() : CSensorListPage(kParams) {}
+    explicit CFanPage(session::FirmwareSession& session) : CSensorListPage(session, kParams) {}
 };

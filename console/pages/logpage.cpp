@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ void CLogPage::PaintPage()
     Gdiplus::Font font(&family, kEventFontPoints, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
     Gdiplus::SolidBrush red{Gdiplus::Color(kEventColour)};
 
-    ConsoleState& console = Console();
-    const SharedText* const events[] = {&console.TempAlarmText, &console.FanAlarmText, &console.WdtStartText};
+    const state::SharedState& shared = state::Shared();
+    const SharedText* const events[] = {&shared.TempAlarmText, &shared.FanAlarmText, &shared.WdtStartText};
     float y = kFirstEventY;
     for (const SharedText* event : events) {
         // The page workers write these texts while we draw; draw a copy.

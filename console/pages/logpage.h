@@ -8,6 +8,8 @@
 
 class CLogPage : public Cpage {
 public:
+    using Cpage::Cpage;
+
     static constexpr skin::ImageId kIconImage = skin::ImageId::EventPageIcon;
 
     void PaintPage() override;

@@ -33,7 +33,7 @@ RECT AtSize(int x, int y, Gdiplus::Image* image)
 
 int CPowerPage::PageProbe(int /*index*/)
 {
-    return Wmi().IsRemote() ? 0 : 1;
+    return Session().Access().IsRemote() ? 0 : 1;
 }
 
 BOOL CPowerPage::OnInitDialog()
@@ -104,19 +104,14 @@ void CPowerPage::OpenWakeDialog()
     dialog.DoModal(GetHwnd());
 }
 
-void CPowerPage::ReportLost() const
-{
-    if (HWND main = MainWindow()) ::SendMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
-}
-
 void CPowerPage::StartPowerWorker(int32_t mode)
 {
     // No confirmation is asked, and the press does not wait for the request.
     StartTask([this, mode] {
-        const uint8_t result = Locked([mode] { return Wmi().PowerOffRestart(mode); });
-        // Refused because the connection is marked lost: that is all the main
-        // window hears; every other result is silent.
-        if (result == WMIACCESS::Result::NotConnected) ReportLost();
+        const uint8_t result = Locked([this, mode] { return Session().Access().PowerOffRestart(mode); });
+        // Refused because the connection is marked lost: reported as a lost
+        // connection; every other result is silent.
+        if (Session().IsLost(result)) Session().ReportLost(MainWindow());
         ++powerRequests_;
     });
 }
@@ -125,9 +120,9 @@ void CPowerPage::OnWorkTimer()
 {
     StartTask([this] {
         // Without the firmware lock: the query may run beside any other call.
-        WMIACCESS::CWmiMethod& wmi = Wmi();
+        WMIACCESS::CWmiMethod& wmi = Session().Access();
         const bool answers = wmi.IsConnected() && wmi.HeartPackage() == WMIACCESS::Result::Ok;
-        if (!answers) ReportLost();
+        if (!answers) Session().ReportLost(MainWindow());
         ++livenessChecks_;
     });
 }

@@ -25,9 +25,12 @@ public:
     static constexpr int32_t kRestartMode = 1;
     static constexpr UINT kLivenessPeriodMs = 180000;
 
-    CPowerPage() = default;
+    explicit CPowerPage(session::FirmwareSession& session) : Cpage(session) {}
     // A page whose liveness check runs with another period.
-    explicit CPowerPage(UINT livenessPeriodMs) : livenessPeriodMs_(livenessPeriodMs) {}
+    CPowerPage(session::FirmwareSession& session, UINT livenessPeriodMs)
+        : Cpage(session), livenessPeriodMs_(livenessPeriodMs)
+    {
+    }
 
     // Offered (0) only while the connection is a remote one.
     int PageProbe(int index) override;
@@ -51,7 +54,6 @@ protected:
 
 private:
     void StartPowerWorker(int32_t mode);
-    void ReportLost() const;
 
     UINT livenessPeriodMs_ = kLivenessPeriodMs;
     CMyButton powerOn_;

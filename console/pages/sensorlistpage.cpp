@@ -2,10 +2,11 @@
 
 #include <cwchar>
 
-#include <qorv/srwlock.h>
-
+#include "settings/datapaths.h"
 #include "settings/profile.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 
 namespace {
@@ -37,27 +38,15 @@ std::wstring Decimal(int32_t value)
 
 } // namespace
 
-WMIACCESS::ValuePack CSensorListPage::ValueOf(int row) const noexcept
-{
-    qorv::srw_exclusive hold(recordsLock_);
-    return values_[row];
-}
-
-WMIACCESS::ObjectInfo CSensorListPage::InfoOf(int row) const noexcept
-{
-    qorv::srw_exclusive hold(recordsLock_);
-    return infos_[row];
-}
-
 std::wstring CSensorListPage::ReadingTextOf(int row) const
 {
-    return sensorlist::ReadingText(ValueOf(row), params_.rule);
+    return sensorlist::ReadingText(ReadValue(row), params_.rule);
 }
 
 int CSensorListPage::PageProbe(int index)
 {
     objects_ = {};
-    if (Wmi().GetObjectID(index, objects_) != 0) objects_.count = 0;
+    if (Session().Access().GetObjectID(index, objects_) != 0) objects_.count = 0;
     // The row limit is applied when the window is made, not here.
     return objects_.count != 0 ? 0 : -1;
 }
@@ -69,7 +58,7 @@ BOOL CSensorListPage::OnInitDialog()
     images_[kFirstRowIconSlot] = skin::LoadPng(params_.firstRowIcon);
     images_[kRowIconSlot] = skin::LoadPng(params_.rowIcon);
 
-    WMIACCESS::CWmiMethod& wmi = Wmi();
+    WMIACCESS::CWmiMethod& wmi = Session().Access();
     objects_ = {};
     if (wmi.GetObjectID(params_.objectType, objects_) != 0) objects_.count = 0;
     rows_ = sensorlist::RowCount(objects_.count);
@@ -83,18 +72,12 @@ BOOL CSensorListPage::OnInitDialog()
         for (int row = 0; row < rows_; ++row) {
             WMIACCESS::ObjectInfo info = {};
             if (wmi.GetObjectIDInfo(objects_.id[row], info) != 0) break;
-            {
-                qorv::srw_exclusive hold(recordsLock_);
-                infos_[row] = info;
-            }
+            StoreInfo(row, info);
             high_[row].SetText(Decimal(info.info[1]).c_str());
             low_[row].SetText(Decimal(info.info[2]).c_str());
             WMIACCESS::ValuePack value = {};
             if (wmi.GetValue(objects_.id[row], value) != 0) break;
-            {
-                qorv::srw_exclusive hold(recordsLock_);
-                values_[row] = value;
-            }
+            StoreValue(row, value);
             // The first look does not consult the limit check.
             SetAbnormal(row, sensorlist::OutsideLimits(value.Value1, info.info[1], info.info[2]));
         }
@@ -108,7 +91,7 @@ void CSensorListPage::CreateRowControls(int row)
 {
     HWND hwnd = GetHwnd();
     const int y = kControlY + kControlPitch * row;
-    Gdiplus::Image* edit = Console().editBackground.get();
+    Gdiplus::Image* edit = skin::SharedImages().editBackground.get();
     for (CMyEDIT* field : {&high_[row], &low_[row]}) {
         field->fontFamily = L"Arial";
         field->fontSize = kRowTextPx;
@@ -119,24 +102,21 @@ void CSensorListPage::CreateRowControls(int row)
     low_[row].Create(editStyle, AtSize(kLowEditX, y, edit), hwnd, kLowEditId + 2 * row, skin::Look::OnPage());
     tooltip_.AddTool(high_[row].GetHwnd(), L"Only enter numbers");
     tooltip_.AddTool(low_[row].GetHwnd(), L"Only enter numbers");
-    alert_[row].Create(L"", WS_CHILD | WS_VISIBLE, AtSize(kAlertX, y, Console().checkUnchecked.get()), hwnd,
-                       kAlertId + row, skin::Look::OnPage());
+    alert_[row].Create(L"", WS_CHILD | WS_VISIBLE, AtSize(kAlertX, y, skin::SharedImages().checkUnchecked.get()),
+                       hwnd, kAlertId + row, skin::Look::OnPage());
 }
 
 void CSensorListPage::Poll()
 {
-    WMIACCESS::CWmiMethod& wmi = Wmi();
+    WMIACCESS::CWmiMethod& wmi = Session().Access();
     const std::wstring stamp = eventLog_.StampNow();
     for (int row = 0; row < rows_; ++row) {
         WMIACCESS::ValuePack value = {};
         const uint8_t result = Locked([&] { return wmi.GetValue(objects_.id[row], value); });
         if (result == WMIACCESS::Result::Ok) {
-            {
-                qorv::srw_exclusive hold(recordsLock_);
-                values_[row] = value;
-            }
-            if (value.status == 0) Console().StatusText.Clear();
-        } else if (IsConnectionLoss(result)) {
+            StoreValue(row, value);
+            if (value.status == 0) state::Shared().StatusText.Clear();
+        } else if (Session().IsLost(result)) {
             // The rows not read keep their readings and their marks.
             ReportConnectionLost();
             break;
@@ -145,12 +125,12 @@ void CSensorListPage::Poll()
         Evaluate(row, stamp);
     }
     UpdateAlarmState();
-    if (Console().RecordHwmInfo) WriteLogLine();
+    if (state::Shared().RecordHwmInfo) WriteLogLine();
 }
 
 void CSensorListPage::Evaluate(int row, const std::wstring& stamp)
 {
-    const bool abnormal = sensorlist::IsAbnormal(ValueOf(row), InfoOf(row));
+    const bool abnormal = sensorlist::IsAbnormal(ReadValue(row), ReadInfo(row));
     if (abnormal) params_.noteAlarm(stamp);
     SetAbnormal(row, abnormal);
 }
@@ -168,22 +148,16 @@ void CSensorListPage::UpdateAlarmState() noexcept
 {
     // The page owns its bit of the word; the other bits stay as they are.
     if (abnormalMask_ & alarmMask_)
-        Console().AlarmState.fetch_or(params_.alarmBit);
+        state::Shared().AlarmState.fetch_or(params_.alarmBit);
     else
-        Console().AlarmState.fetch_and(~params_.alarmBit);
+        state::Shared().AlarmState.fetch_and(~params_.alarmBit);
 }
 
 void CSensorListPage::WriteLogLine()
 {
     WMIACCESS::ValuePack values[WMIACCESS::kMaxObjects] = {};
     WMIACCESS::ObjectInfo infos[WMIACCESS::kMaxObjects] = {};
-    {
-        qorv::srw_exclusive hold(recordsLock_);
-        for (int row = 0; row < rows_; ++row) {
-            values[row] = values_[row];
-            infos[row] = infos_[row];
-        }
-    }
+    ReadRecords(rows_, values, infos);
     eventLog_.WriteReadings(params_.section, eventlog::ReadingsText(objects_, values, infos));
 }
 
@@ -207,7 +181,7 @@ void CSensorListPage::PaintPage()
 
     const float width = static_cast<float>(params_.textWidth);
     for (int row = 0; row < rows_; ++row) {
-        skin::DrawImage(*g, Console().rowBar.get(), kRowBarX, kRowBarY + kRowBarPitch * row);
+        skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY + kRowBarPitch * row);
         const POINT icon = params_.rowIconAt(row);
         skin::DrawImage(*g, ImageAt(row == 0 ? kFirstRowIconSlot : kRowIconSlot), icon.x, icon.y);
 
@@ -245,10 +219,7 @@ LRESULT CSensorListPage::OnNotify105(UINT id)
     const int row = static_cast<int>(k / 2);
     const bool high = k % 2 == 0;
     const long limit = profile::ParseDecimal((high ? high_[row] : low_[row]).GetText());
-    {
-        qorv::srw_exclusive hold(recordsLock_);
-        infos_[row].info[high ? 1 : 2] = static_cast<int32_t>(limit);
-    }
+    UpdateInfo(row, [&](WMIACCESS::ObjectInfo& info) { info.info[high ? 1 : 2] = static_cast<int32_t>(limit); });
     const std::wstring stamp = eventLog_.StampNow();
     for (int r = 0; r < rows_; ++r) Evaluate(r, stamp);
     UpdateAlarmState();
@@ -263,12 +234,12 @@ void CSensorListPage::SaveSettings()
         rows.push_back({high_[row].GetText(), low_[row].GetText(),
                         params_.alertSavedAsStored ? alert : (alert != 0 ? 1 : 0)});
     }
-    profile::WriteEntry(Console().settingsPath, params_.section, L"Value", sensorlist::FormatSettings(rows));
+    profile::WriteEntry(settings::Paths().settingsPath, params_.section, L"Value", sensorlist::FormatSettings(rows));
 }
 
 void CSensorListPage::LoadSettings()
 {
-    const std::wstring text = profile::ReadText(Console().settingsPath, params_.section, L"Value");
+    const std::wstring text = profile::ReadText(settings::Paths().settingsPath, params_.section, L"Value");
     if (text.empty()) return;
     const std::vector<sensorlist::LoadedRow> loaded = sensorlist::ParseSettings(text, rows_);
     for (size_t row = 0; row < loaded.size(); ++row) {
@@ -277,13 +248,13 @@ void CSensorListPage::LoadSettings()
         // evaluated again by the next poll or a user's edit.
         if (r.high) {
             high_[row].SetText(r.high->c_str());
-            qorv::srw_exclusive hold(recordsLock_);
-            infos_[row].info[1] = static_cast<int32_t>(profile::ParseDecimal(*r.high));
+            const auto limit = static_cast<int32_t>(profile::ParseDecimal(*r.high));
+            UpdateInfo(static_cast<int>(row), [limit](WMIACCESS::ObjectInfo& info) { info.info[1] = limit; });
         }
         if (r.low) {
             low_[row].SetText(r.low->c_str());
-            qorv::srw_exclusive hold(recordsLock_);
-            infos_[row].info[2] = static_cast<int32_t>(profile::ParseDecimal(*r.low));
+            const auto limit = static_cast<int32_t>(profile::ParseDecimal(*r.low));
+            UpdateInfo(static_cast<int>(row), [limit](WMIACCESS::ObjectInfo& info) { info.info[2] = limit; });
         }
         if (r.alert) {
             const int state = static_cast<int>(*r.alert);

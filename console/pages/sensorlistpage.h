@@ -41,7 +41,10 @@ public:
     static constexpr UINT kAlertId = 1500;    // + i
     static constexpr UINT kPollPeriodMs = 5000;
 
-    explicit CSensorListPage(const SensorListParams& params) noexcept : params_(params) {}
+    CSensorListPage(session::FirmwareSession& session, const SensorListParams& params)
+        : Cpage(session), params_(params)
+    {
+    }
 
     int PageProbe(int index) override;
     void PaintPage() override;
@@ -78,16 +81,9 @@ private:
     void WriteLogLine();
     void CreateRowControls(int row);
 
-    // The limits and readings are written by the worker and by the window
-    // thread (limit edits), and drawn by the window thread: copied under this
-    // lock, never held across a firmware call.
-    WMIACCESS::ValuePack ValueOf(int row) const noexcept;
-    WMIACCESS::ObjectInfo InfoOf(int row) const noexcept;
-
     const SensorListParams& params_;
     int rows_ = 0;
     CEventLog eventLog_;
-    mutable SRWLOCK recordsLock_ = SRWLOCK_INIT;
     CMyEDIT high_[sensorlist::kMaxRows];
     CMyEDIT low_[sensorlist::kMaxRows];
     CMyCheckBox alert_[sensorlist::kMaxRows];

@@ -4,9 +4,9 @@
 
 #include <cwchar>
 
-#include <qorv/srwlock.h>
-
+#include "settings/datapaths.h"
 #include "settings/profile.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
 
@@ -57,7 +57,7 @@ std::wstring CSmartFanPage::SettingKey(const wchar_t* name)
 int CSmartFanPage::PageProbe(int index)
 {
     objects_ = {};
-    const uint8_t result = Wmi().GetObjectID(index, objects_);
+    const uint8_t result = Session().Access().GetObjectID(index, objects_);
     if (result != WMIACCESS::Result::Ok) {
         objects_.count = 0;
         return result;
@@ -67,14 +67,12 @@ int CSmartFanPage::PageProbe(int index)
 
 WMIACCESS::ValuePack CSmartFanPage::RecordOf(int fan) const noexcept
 {
-    qorv::srw_exclusive hold(recordsLock_);
-    return values_[fan];
+    return ReadValue(fan);
 }
 
 void CSmartFanPage::StoreRecord(int fan, const WMIACCESS::ValuePack& record) noexcept
 {
-    qorv::srw_exclusive hold(recordsLock_);
-    values_[fan] = record;
+    StoreValue(fan, record);
 }
 
 void CSmartFanPage::RequestRepaint() const
@@ -102,7 +100,7 @@ BOOL CSmartFanPage::OnInitDialog()
 
     // One reading of every fan, without the lock; a fan whose reading fails
     // keeps a zero record (Auto, the curve, both modes offered).
-    WMIACCESS::CWmiMethod& wmi = Wmi();
+    WMIACCESS::CWmiMethod& wmi = Session().Access();
     for (int fan = 0; fan < fans_; ++fan) {
         WMIACCESS::ValuePack read = {};
         if (wmi.GetValue(objects_.id[fan], read) == WMIACCESS::Result::Ok) StoreRecord(fan, read);
@@ -127,14 +125,14 @@ void CSmartFanPage::CreateControls()
     set_.Create(kSetCaption, WS_CHILD | WS_VISIBLE, AtSize(kSetX, kSetY, skin::Width(setImage), skin::Height(setImage)),
                 hwnd, kSetId, skin::Look::OnPage().CaptionAt(kSetCaptionOffset, kSetCaptionOffset));
 
-    Gdiplus::Image* box = Console().checkUnchecked.get();
+    Gdiplus::Image* box = skin::SharedImages().checkUnchecked.get();
     const DWORD radio = WS_CHILD | WS_VISIBLE | BS_RADIOBUTTON;
     auto_.Create(L"Auto", radio, AtSize(kAutoX, kBoxY, skin::Width(box) + kAutoExtra, skin::Height(box)), hwnd, kAutoId,
                  skin::Look::OnPage());
     manual_.Create(L"Manual", radio, AtSize(kManualX, kBoxY, skin::Width(box) + kManualExtra, skin::Height(box)), hwnd,
                    kManualId, skin::Look::OnPage());
 
-    Gdiplus::Image* edit = Console().editBackground.get();
+    Gdiplus::Image* edit = skin::SharedImages().editBackground.get();
     const int editWidth = skin::Width(edit);
     const int editHeight = skin::Height(edit);
     for (int k = 0; k < smartfan::kFields; ++k) {
@@ -174,10 +172,7 @@ void CSmartFanPage::ApplyModeStep()
     if (fans_ == 0) return;
     WMIACCESS::ValuePack record = RecordOf(current_);
     const smartfan::ModeStep step = smartfan::ApplyOfferedModes(record.status);
-    {
-        qorv::srw_exclusive hold(recordsLock_);
-        values_[current_].status = step.status;
-    }
+    UpdateValue(current_, [&step](WMIACCESS::ValuePack& value) { value.status = step.status; });
     ::ShowWindow(auto_.GetHwnd(), step.autoShown ? SW_SHOW : SW_HIDE);
     ::ShowWindow(manual_.GetHwnd(), step.manualShown ? SW_SHOW : SW_HIDE);
 }
@@ -231,7 +226,7 @@ void CSmartFanPage::PaintPage()
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
 
-    skin::DrawImage(*g, Console().rowBar.get(), kRowBarX, kRowBarY);
+    skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY);
     skin::DrawTextAt(*g, L"Smart Fan(C)", L"Arial", kTitlePx, Gdiplus::FontStyleBold, kTitleColour, kTitleX, kTitleY);
     skin::DrawImage(*g, ImageAt(kHeaderSlot), kHeaderX, kHeaderY);
     if (fans_ != 0)
@@ -329,10 +324,11 @@ void CSmartFanPage::PressSet()
     }
     {
         // The record shows what was sent until the fan is read back.
-        qorv::srw_exclusive hold(recordsLock_);
-        values_[fan].ID = sent.ID;
-        values_[fan].Value1 = sent.Value1;
-        values_[fan].Value2 = sent.Value2;
+        UpdateValue(fan, [&sent](WMIACCESS::ValuePack& value) {
+            value.ID = sent.ID;
+            value.Value1 = sent.Value1;
+            value.Value2 = sent.Value2;
+        });
     }
     {
         std::lock_guard<std::mutex> hold(captionLock_);
@@ -352,7 +348,7 @@ void CSmartFanPage::PressSet()
 
 void CSmartFanPage::RunSetting(int fan, int32_t objectId, WMIACCESS::ValuePack sent) noexcept
 {
-    WMIACCESS::CWmiMethod& wmi = Wmi();
+    WMIACCESS::CWmiMethod& wmi = Session().Access();
     WMIACCESS::ValuePack read = {};
     uint8_t readResult = WMIACCESS::Result::MethodFailed;
     const uint8_t result = Locked([&] {
@@ -362,13 +358,14 @@ void CSmartFanPage::RunSetting(int fan, int32_t objectId, WMIACCESS::ValuePack s
     });
     if (readResult == WMIACCESS::Result::Ok) {
         // Still in turn, so that an earlier reading never lands after a later one.
-        qorv::srw_exclusive hold(recordsLock_);
-        values_[fan].Value1 = read.Value1;
-        values_[fan].Value2 = read.Value2;
-        values_[fan].status = read.status;
+        UpdateValue(fan, [&read](WMIACCESS::ValuePack& value) {
+            value.Value1 = read.Value1;
+            value.Value2 = read.Value2;
+            value.status = read.status;
+        });
     }
 
-    const bool lost = IsConnectionLoss(result);
+    const bool lost = Session().IsLost(result);
     if (lost) ReportConnectionLost();
     {
         // After a lost connection the caption keeps saying "Setting": the
@@ -382,7 +379,7 @@ void CSmartFanPage::RunSetting(int fan, int32_t objectId, WMIACCESS::ValuePack s
 void CSmartFanPage::SaveSettings()
 {
     for (int fan = 0; fan < fans_; ++fan)
-        profile::WriteEntry(Console().settingsPath, kSection, SettingKey(names_[fan]),
+        profile::WriteEntry(settings::Paths().settingsPath, kSection, SettingKey(names_[fan]),
                             smartfan::FormatSetting(RecordOf(fan)));
 }
 
@@ -390,11 +387,10 @@ void CSmartFanPage::LoadSettings()
 {
     for (int fan = 0; fan < fans_; ++fan) {
         const std::wstring text =
-            profile::ReadText(Console().settingsPath, kSection, SettingKey(names_[fan]).c_str());
+            profile::ReadText(settings::Paths().settingsPath, kSection, SettingKey(names_[fan]).c_str());
         if (text.empty()) continue;
         // Members the value does not give keep what the firmware reported.
-        qorv::srw_exclusive hold(recordsLock_);
-        smartfan::ParseSetting(text, values_[fan]);
+        UpdateValue(fan, [&text](WMIACCESS::ValuePack& value) { smartfan::ParseSetting(text, value); });
     }
     if (fans_ == 0 || !GetHwnd()) return;
     // The loaded status may name a mode the fan does not offer: as when a fan

@@ -20,6 +20,8 @@
 
 class CSmartFanPage : public Cpage {
 public:
+    using Cpage::Cpage;
+
     static constexpr int kObjectType = 5;
     static constexpr UINT kSetId = 1500;
     static constexpr UINT kAutoId = 1501;
@@ -84,9 +86,6 @@ private:
     bool listOpen_ = false;
     wchar_t names_[smartfan::kMaxFans][kTextUnits] = {};
 
-    // The records are written by the setting threads and by the window thread,
-    // and read by the window thread: copied under this lock.
-    mutable SRWLOCK recordsLock_ = SRWLOCK_INIT;
     // Counts the settings in flight, so that the caption goes back to "Set"
     // only once none is left; taken with the caption change.
     std::mutex captionLock_;

@@ -30,7 +30,7 @@ const SensorListParams CTempPage::kParams = {
     false,                               // alertSavedAsStored
 };
 
-CTempPage::CTempPage() : CSensorListPage(kParams)
+CTempPage::CTempPage(session::FirmwareSession& session) : CSensorListPage(session, kParams)
 {
     eventlog::ClearTempAlarm();
 }

@@ -9,5 +9,5 @@ public:
     static const SensorListParams kParams;
 
     // A new temperature page starts with no abnormal temperature noted.
-    CTempPage();
+    explicit CTempPage(session::FirmwareSession& session);
 };

@@ -6,6 +6,8 @@
 
 class CVoltagePage : public Cpage {
 public:
+    using Cpage::Cpage;
+
     // The page is never offered.
     int PageProbe(int index) override;
 

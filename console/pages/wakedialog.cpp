@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/console_state.h"
+#include "state/sharedstate.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ bool SendMagicPacket(const QORVSDK::MagicPacket& packet) noexcept
     return sent == static_cast<int>(packet.size());
 }
 
-CPowerOn::CPowerOn() : CPowerOn(std::wstring(Console().storedHost)) {}
+CPowerOn::CPowerOn() : CPowerOn(state::Shared().storedHost.Get()) {}
 
 CPowerOn::CPowerOn(std::wstring host)
     : ui::CDialog(kTemplate), host_(std::move(host)), appName_(wol::ApplicationName(ModulePath()))

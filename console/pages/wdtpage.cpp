@@ -2,8 +2,11 @@
 
 #include <qorv/event_lock.h>
 
+#include "settings/datapaths.h"
 #include "settings/profile.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 
 static_assert(wdt::kLongestTimerPeriodMs == USER_TIMER_MAXIMUM, "the reload timer's longest period");
@@ -43,7 +46,7 @@ RECT AtSize(int x, int y, int width, int height)
 
 } // namespace
 
-CWdtPage::CWdtPage()
+CWdtPage::CWdtPage(session::FirmwareSession& session) : Cpage(session)
 {
     reloadLock_.reset(::CreateEventW(nullptr, FALSE, TRUE, L"ReloadTimer"));
 }
@@ -79,7 +82,7 @@ BOOL CWdtPage::OnInitDialog()
                       AtSize(kButtonX, kButtonY, skin::Width(hover), skin::Height(hover)), hwnd, kStartStopId,
                       skin::Look::OnPage().CaptionAt(0, kButtonCaptionOffsetY));
 
-    Gdiplus::Image* check = Console().checkUnchecked.get();
+    Gdiplus::Image* check = skin::SharedImages().checkUnchecked.get();
     const int checkWidth = skin::Width(check), checkHeight = skin::Height(check);
     reload_.Create(L"Reload Timer", WS_CHILD | WS_VISIBLE,
                    AtSize(kReloadX, kReloadY, checkWidth + kReloadExtraWidth, checkHeight), hwnd, kReloadId,
@@ -168,7 +171,7 @@ int CWdtPage::PageProbe(int /*index*/)
     // Right after login, on the window thread, without a lock. Only the
     // operation is the probe's own; the counts are sent as 0.
     WMIACCESS::ValuePack call = {wdt::kReadMaximumOperation, 0, 0, 0};
-    if (Wmi().SetWDT(call) != WMIACCESS::Result::Ok) return 0;
+    if (Session().Access().SetWDT(call) != WMIACCESS::Result::Ok) return 0;
     const wdt::ProbeAnswer answer = wdt::ProbeResult(call.status, maximum_);
     maximum_ = answer.maximum;
     return answer.offered;
@@ -181,12 +184,12 @@ void CWdtPage::SaveSettings()
     s.bySecond = bySecond_.GetCheck() != 0;
     s.reload = reload_.GetCheck() != 0;
     s.running = running_ != 0;
-    profile::WriteEntry(Console().settingsPath, kSection, kKey, wdt::FormatSettings(s));
+    profile::WriteEntry(settings::Paths().settingsPath, kSection, kKey, wdt::FormatSettings(s));
 }
 
 void CWdtPage::LoadSettings()
 {
-    const std::optional<wdt::Settings> s = wdt::ParseSettings(profile::ReadText(Console().settingsPath, kSection, kKey));
+    const std::optional<wdt::Settings> s = wdt::ParseSettings(profile::ReadText(settings::Paths().settingsPath, kSection, kKey));
     if (!s) return;
     if (s->count > 0) SetCountText(std::to_wstring(s->count).c_str());
     OnCheckBox(s->bySecond ? kBySecondId : kByMinuteId, 1);
@@ -231,8 +234,8 @@ void CWdtPage::Stop()
 {
     startStop_.SetCaption(L"Stopping");
     WMIACCESS::ValuePack call = {wdt::kArmOperation, 0, 0, 0};
-    const uint8_t result = Locked([&call] { return Wmi().SetWDT(call); });
-    if (IsConnectionLoss(result)) {
+    const uint8_t result = Locked([this, &call] { return Session().Access().SetWDT(call); });
+    if (Session().IsLost(result)) {
         disarm_ = 1;
         startStop_.SetCaption(L"Stop");
         ReportFailure(wdt::Failure::Stop);
@@ -258,8 +261,8 @@ void CWdtPage::Start()
     const int32_t count = wdt::ArmCount(typed, maximum);
     if (count != 0) startStop_.SetCaption(L"Starting");
     WMIACCESS::ValuePack call = {wdt::kArmOperation, count, unit, 0};
-    const uint8_t result = Locked([&call] { return Wmi().SetWDT(call); });
-    if (IsConnectionLoss(result)) {
+    const uint8_t result = Locked([this, &call] { return Session().Access().SetWDT(call); });
+    if (Session().IsLost(result)) {
         startStop_.SetCaption(L"Start");
         ReportFailure(wdt::Failure::Start);
         return;
@@ -285,8 +288,7 @@ void CWdtPage::Start()
 void CWdtPage::ReportFailure(wdt::Failure failure)
 {
     failure_ = failure;
-    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_CONNECTION_LOST, 0, 0);
-    Console().StatusText.Set(L"Server is OFF Line");
+    Session().ReportLost(MainWindow());
     RequestRepaint();
 }
 
@@ -296,17 +298,16 @@ void CWdtPage::DoRound()
     uint8_t result;
     {
         qorv::event_lock_hold hold(reloadLock_.get());
-        result = Wmi().SetWDT(call);
+        result = Session().Access().SetWDT(call);
     }
-    if (!IsConnectionLoss(result)) return;
+    if (!Session().IsLost(result)) return;
     // Running stays set and the button keeps "Stop", so that Reconnected arms
     // the watchdog again.
     failure_ = wdt::Failure::Reload;
-    Console().StatusText.Set(L"Server is OFF Line");
+    StopWorkTimer();
+    Session().ReportLost(MainWindow());
     if (HWND hwnd = GetHwnd()) ::InvalidateRect(hwnd, nullptr, FALSE);
     RequestRepaint();
-    StopWorkTimer();
-    if (MainWindow()) ::SendMessageW(MainWindow(), ui::WM_CONNECTION_LOST, 0, 0);
 }
 
 void CWdtPage::EnableInputs(bool enable) noexcept

@@ -33,7 +33,7 @@ public:
     static constexpr UINT kBySecondId = 1016;
     static constexpr UINT kByMinuteId = 1017;
 
-    CWdtPage();
+    explicit CWdtPage(session::FirmwareSession& session);
 
     void PaintPage() override;
     LRESULT OnCheckBox(UINT id, int checked) override;

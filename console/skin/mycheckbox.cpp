@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "app/console_state.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
 #include "ui/messages.h"
 
@@ -41,7 +41,7 @@ CMyCheckBox::~CMyCheckBox() noexcept
 
 void CMyCheckBox::UseSharedImages() noexcept
 {
-    const ConsoleState& shared = Console();
+    const skin::SharedImageSet& shared = skin::SharedImages();
     if (!uncheckedImage) uncheckedImage = shared.checkUnchecked.get();
     if (!checkedImage) checkedImage = shared.checkChecked.get();
     if (!uncheckedHoverImage) uncheckedHoverImage = shared.checkUncheckedHover.get();

@@ -6,10 +6,7 @@
 
 void SharedText::WriteLocked(const wchar_t* text) noexcept
 {
-    size_t n = 0;
-    if (text)
-        for (; n + 1 < kTextUnits && text[n]; ++n) text_[n] = text[n];
-    text_[n] = L'\0';
+    SetConsoleText(text_, text);
 }
 
 void SharedText::Set(const wchar_t* text) noexcept
@@ -43,4 +40,12 @@ bool SharedText::Empty() const noexcept
 {
     qorv::srw_shared hold(lock_);
     return text_[0] == L'\0';
+}
+
+void SetConsoleText(wchar_t (&buffer)[kTextUnits], const wchar_t* text) noexcept
+{
+    size_t n = 0;
+    if (text)
+        for (; n + 1 < kTextUnits && text[n]; ++n) buffer[n] = text[n];
+    buffer[n] = L'\0';
 }

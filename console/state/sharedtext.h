@@ -32,3 +32,6 @@ private:
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     wchar_t text_[kTextUnits] = {};
 };
+
+// Copies `text` into a console text buffer, cut to fit; null clears it.
+void SetConsoleText(wchar_t (&buffer)[kTextUnits], const wchar_t* text) noexcept;

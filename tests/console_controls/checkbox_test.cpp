@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "app/console_state.h"
 #include "control_host.h"
 #include "skin/images.h"
 #include "skin/mycheckbox.h"
+#include "skin/sharedimages.h"
 
 using namespace controls_test;
 
@@ -25,10 +25,10 @@ protected:
         host_.Reset();
     }
 
-    static Gdiplus::Image* Unchecked() { return Console().checkUnchecked.get(); }
-    static Gdiplus::Image* Checked() { return Console().checkChecked.get(); }
-    static Gdiplus::Image* UncheckedHover() { return Console().checkUncheckedHover.get(); }
-    static Gdiplus::Image* CheckedHover() { return Console().checkCheckedHover.get(); }
+    static Gdiplus::Image* Unchecked() { return skin::SharedImages().checkUnchecked.get(); }
+    static Gdiplus::Image* Checked() { return skin::SharedImages().checkChecked.get(); }
+    static Gdiplus::Image* UncheckedHover() { return skin::SharedImages().checkUncheckedHover.get(); }
+    static Gdiplus::Image* CheckedHover() { return skin::SharedImages().checkCheckedHover.get(); }
 
     ControlHost& host_ = ControlHost::Shared();
 };

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/console_state.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
 
 namespace controls_test {
@@ -22,12 +22,12 @@ public:
     {
         gdiplus_ = std::make_unique<skin::GdiplusSession>();
         ASSERT_TRUE(gdiplus_->ok());
-        LoadSharedImages();
-        ASSERT_NE(nullptr, Console().checkUnchecked.get()) << "the program has no skin resources";
+        skin::LoadSharedImages();
+        ASSERT_NE(nullptr, skin::SharedImages().checkUnchecked.get()) << "the program has no skin resources";
     }
     void TearDown() override
     {
-        ReleaseSharedImages();
+        skin::ReleaseSharedImages();
         gdiplus_.reset();
     }
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/console_state.h"
 #include "control_host.h"
 #include "skin/images.h"
 #include "skin/myedit.h"
+#include "skin/sharedimages.h"
 
 using namespace controls_test;
 
@@ -59,13 +59,13 @@ protected:
     {
         ASSERT_NE(nullptr, host_.hwnd());
         host_.Reset();
-        ASSERT_NE(nullptr, Console().editBackground.get());
+        ASSERT_NE(nullptr, skin::SharedImages().editBackground.get());
     }
 
     void Make(CMyEDIT& edit, DWORD style, const RECT& rect, const skin::Look& look = skin::Look::InDialog(),
               float fontSize = 18.0f)
     {
-        edit.backgroundImage = Console().editBackground.get();
+        edit.backgroundImage = skin::SharedImages().editBackground.get();
         edit.fontSize = fontSize;
         ASSERT_TRUE(edit.Create(kVisibleChild | style, rect, host_.hwnd(), kId, look));
     }

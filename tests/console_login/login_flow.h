@@ -20,7 +20,7 @@ protected:
     // Creates the main window; the panel runs its start-up step at once.
     void Open()
     {
-        if (!dlg) dlg = std::make_unique<CVellQorvDlg>(true);
+        if (!dlg) dlg = std::make_unique<CVellQorvDlg>(Session(), true);
         ASSERT_TRUE(dlg->Create(nullptr));
         ::ShowWindow(dlg->GetHwnd(), SW_SHOWNOACTIVATE);
     }
@@ -52,16 +52,16 @@ protected:
 
     std::wstring Setting(const wchar_t* key)
     {
-        return profile::ReadText(Console().settingsPath, settings::kSetupSection, key);
+        return profile::ReadText(settings::Paths().settingsPath, settings::kSetupSection, key);
     }
     void SetSetting(const wchar_t* key, const std::wstring& value)
     {
-        ASSERT_TRUE(profile::WriteEntry(Console().settingsPath, settings::kSetupSection, key, value));
+        ASSERT_TRUE(profile::WriteEntry(settings::Paths().settingsPath, settings::kSetupSection, key, value));
     }
     std::string SettingsFile()
     {
         std::string text;
-        HANDLE file = ::CreateFileW(Console().settingsPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        HANDLE file = ::CreateFileW(settings::Paths().settingsPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return text;
         char buffer[4096];

@@ -37,9 +37,9 @@ class LoginTest : public LoginFlowTest {
 protected:
     void UseProbePages(std::vector<ProbePage*>* pages = nullptr)
     {
-        dlg = std::make_unique<CVellQorvDlg>(true);
+        dlg = std::make_unique<CVellQorvDlg>(Session(), true);
         for (int i = 0; i < kPageCount; ++i) {
-            auto page = MakePage<ProbePage>(i, 0);
+            auto page = MakePage<ProbePage>(Session(), i, 0);
             if (pages) pages->push_back(page.get());
             dlg->ReplacePage(i, std::move(page));
         }
@@ -53,10 +53,10 @@ TEST_F(LoginTest, LocalManagementLogsInAfterTimer200)
     Open();
     EXPECT_EQ(0, Panel().AutoLogin());
     Press(CLogin::kLocalId);
-    EXPECT_TRUE(Wmi().IsConnected()) << "the local connection is made on the window thread";
+    EXPECT_TRUE(Session().Access().IsConnected()) << "the local connection is made on the window thread";
     EXPECT_FALSE(LoggedIn()) << "the main window hears of it at timer 200's tick";
     ASSERT_TRUE(PumpUntil([&] { return LoggedIn(); }));
-    EXPECT_FALSE(Wmi().IsRemote());
+    EXPECT_FALSE(Session().Access().IsRemote());
     EXPECT_EQ(0, pages[0]->loads) << "a login by hand does not load the settings";
     ASSERT_TRUE(PumpUntil([&] { return !PanelOpen(); }));
 }
@@ -65,7 +65,7 @@ TEST_F(LoginTest, RemoteLoginStoresHostUserAndRemember)
 {
     Open();
     Press(CLogin::kRemoteId);
-    EXPECT_TRUE(Wmi().IsRemote());
+    EXPECT_TRUE(Session().Access().IsRemote());
     EXPECT_TRUE(::IsWindowVisible(Panel().IpField().GetHwnd()));
     EXPECT_FALSE(::IsWindowVisible(Panel().LocalButton().GetHwnd()));
     FillForm(L"10.0.0.5", L"admin", L"s3cret");
@@ -74,12 +74,12 @@ TEST_F(LoginTest, RemoteLoginStoresHostUserAndRemember)
     Press(CLogin::kLoginId);
     EXPECT_STREQ(L"Logining", Panel().LoginButton().Caption().c_str());
     ASSERT_TRUE(PumpUntil([&] { return LoggedIn(); }));
-    EXPECT_TRUE(Wmi().IsRemote());
-    EXPECT_EQ(L"10.0.0.5", Wmi().Server());
+    EXPECT_TRUE(Session().Access().IsRemote());
+    EXPECT_EQ(L"10.0.0.5", Session().Access().Server());
     EXPECT_EQ(L"10.0.0.5 admin", Setting(settings::kConnectInfo1Key));
     EXPECT_EQ(L"1", Setting(settings::kConnectInfo3Key));
     EXPECT_EQ(L"", Setting(settings::kConnectInfo2Key)) << "only SETUP's Save stores the password";
-    EXPECT_STREQ(L"10.0.0.5", Console().storedHost);
+    EXPECT_EQ(L"10.0.0.5", state::Shared().storedHost.Get());
     // The POWER page is offered in a remote login.
     EXPECT_TRUE(dlg->OfferedMask() & (1u << 8));
     ASSERT_TRUE(PumpUntil([&] { return !PanelOpen(); }));
@@ -159,10 +159,10 @@ TEST_F(LoginTest, FailuresShowTheirMessageAndLeaveThePanelAsItWas)
         }
         EXPECT_FALSE(LoggedIn());
         EXPECT_TRUE(PanelOpen());
-        EXPECT_EQ(c.remote, Wmi().IsRemote()) << "the mode stays as it was";
+        EXPECT_EQ(c.remote, Session().Access().IsRemote()) << "the mode stays as it was";
         if (c.remote) {
             EXPECT_EQ(c.host, Panel().IpField().GetText()) << "the fields keep their contents";
-            EXPECT_EQ(L"", Console().StatusText.Get());
+            EXPECT_EQ(L"", state::Shared().StatusText.Get());
         }
         ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
     }
@@ -179,7 +179,7 @@ TEST_F(LoginTest, LoginPressedTwiceConnectsOnceAndBackWaits)
     Press(CLogin::kLoginId);
     EXPECT_TRUE(Panel().Busy());
     Press(CLogin::kBackId);
-    EXPECT_TRUE(Wmi().IsRemote()) << "back is ignored while busy";
+    EXPECT_TRUE(Session().Access().IsRemote()) << "back is ignored while busy";
     EXPECT_TRUE(::IsWindowVisible(Panel().IpField().GetHwnd()));
     ASSERT_TRUE(PumpUntil([&] { return LoggedIn(); }));
     EXPECT_EQ(before + 1, locatorsMade.load()) << "one connection only";
@@ -204,8 +204,8 @@ TEST_F(LoginTest, StartUpWithAutoLocalLogsInAndLoadsSettings)
     UseProbePages(&pages);
     Open();
     EXPECT_EQ(1, Panel().AutoLogin());
-    EXPECT_EQ(1u, Console().RecordHwmInfo.load());
-    EXPECT_FALSE(Wmi().IsRemote());
+    EXPECT_EQ(1u, state::Shared().RecordHwmInfo.load());
+    EXPECT_FALSE(Session().Access().IsRemote());
     ASSERT_TRUE(PumpUntil([&] { return LoggedIn(); }));
     EXPECT_EQ(1, pages[0]->loads) << "the login-complete message asks for the settings";
     EXPECT_EQ(1, pages[9]->loads);
@@ -235,14 +235,14 @@ TEST_F(LoginTest, StartUpWithAutoRemoteLogsInWithTheRestoredPassword)
 {
     SetSetting(settings::kValueKey, L"3");
     SetSetting(settings::kConnectInfo1Key, L"10.0.0.5 admin "); // as SETUP's Save writes it
-    ASSERT_TRUE(settings::WriteConnectInfo2(Console().settingsPath, L"s3cret"));
+    ASSERT_TRUE(settings::WriteConnectInfo2(settings::Paths().settingsPath, L"s3cret"));
     Open();
     EXPECT_EQ(L"10.0.0.5", Panel().IpField().GetText());
     EXPECT_EQ(L"admin", Panel().UserField().GetText());
     EXPECT_EQ(L"s3cret", Panel().PasswordField().GetText());
     ASSERT_TRUE(PumpUntil([&] { return LoggedIn(); }));
-    EXPECT_TRUE(Wmi().IsRemote());
-    EXPECT_EQ(L"admin", Wmi().UserName());
+    EXPECT_TRUE(Session().Access().IsRemote());
+    EXPECT_EQ(L"admin", Session().Access().UserName());
     EXPECT_EQ(L"10.0.0.5 admin", Setting(settings::kConnectInfo1Key));
     EXPECT_EQ(L"0", Setting(settings::kConnectInfo3Key)) << "the box's state, as the form set it";
 }
@@ -258,7 +258,7 @@ TEST_F(LoginTest, ClosingDuringAConnectionReportsNothing)
     ui::PumpFor(200);
     ASSERT_TRUE(Panel().Busy());
     Press(CLogin::kCloseId);
-    EXPECT_EQ(1, Console().closing.load());
+    EXPECT_EQ(1, state::Shared().closing.load());
     EXPECT_EQ(nullptr, dlg->GetHwnd()) << "the main window closed";
     EXPECT_FALSE(Panel().Busy()) << "the close waited for the worker";
     ui::PumpFor(500);

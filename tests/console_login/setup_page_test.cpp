@@ -45,7 +45,7 @@ TEST_F(SetupPageTest, RemoteSaveStoresTheOptionsAndTheConnection)
     ASSERT_TRUE(SetupPage().GetHwnd());
     Click(SetupPage().BeepSwitch());
     Click(SetupPage().RecordInfo());
-    EXPECT_EQ(1u, Console().RecordHwmInfo.load()) << "the box switches recording at once";
+    EXPECT_EQ(1u, state::Shared().RecordHwmInfo.load()) << "the box switches recording at once";
     ::SendMessageW(SetupPage().GetHwnd(), WM_COMMAND, MAKEWPARAM(CBeepPage::kSaveId, BN_CLICKED), 0);
     EXPECT_EQ(L"14", Setting(settings::kValueKey));
     const std::string file = SettingsFile();
@@ -80,7 +80,7 @@ TEST_F(SetupPageTest, LoadSetsTheBoxesButNeverTurnsTheBeepOff)
     EXPECT_TRUE(SetupPage().BeepTimerRunning());
     EXPECT_EQ(1, SetupPage().AutoSetting().GetCheck());
     EXPECT_EQ(1, SetupPage().RecordInfo().GetCheck());
-    EXPECT_EQ(0u, Console().RecordHwmInfo.load()) << "loading checks the box but does not start recording";
+    EXPECT_EQ(0u, state::Shared().RecordHwmInfo.load()) << "loading checks the box but does not start recording";
 
     // A Value with the beep bit turns the switch on and starts its timer.
     Click(SetupPage().BeepSwitch());
@@ -92,7 +92,7 @@ TEST_F(SetupPageTest, LoadSetsTheBoxesButNeverTurnsTheBeepOff)
     EXPECT_EQ(0, SetupPage().AutoSetting().GetCheck());
 
     // No Value at all: nothing changes.
-    ::WritePrivateProfileStringW(settings::kSetupSection, settings::kValueKey, nullptr, Console().settingsPath);
+    ::WritePrivateProfileStringW(settings::kSetupSection, settings::kValueKey, nullptr, settings::Paths().settingsPath);
     ::SendMessageW(dlg->GetHwnd(), ui::WM_LOAD_ALL, 0, 0);
     EXPECT_EQ(1, SetupPage().BeepSwitch().GetCheck());
 }
@@ -105,32 +105,32 @@ TEST_F(SetupPageTest, TheBeeperSoundsOnceASecondWhileAnAlertIsActive)
     ui::PumpFor(2300);
     EXPECT_EQ(start, Beeps()) << "no alert, no beep";
 
-    Console().AlarmState = 1;
+    state::Shared().AlarmState = 1;
     ui::PumpFor(3300);
     const long during = Beeps() - start;
     EXPECT_GE(during, 2);
     EXPECT_LE(during, 4);
 
-    Console().AlarmState = 0;
+    state::Shared().AlarmState = 0;
     ui::PumpFor(300);
     const long after = Beeps();
     ui::PumpFor(2300);
     EXPECT_EQ(after, Beeps()) << "the beeping stops with the alert, the switch still on";
     EXPECT_EQ(1, SetupPage().BeepSwitch().GetCheck());
 
-    Console().AlarmState = 2;
+    state::Shared().AlarmState = 2;
     Click(SetupPage().BeepSwitch());
     const long off = Beeps();
     ui::PumpFor(2300);
     EXPECT_EQ(off, Beeps()) << "the switch off stops the beeper";
-    Console().AlarmState = 0;
+    state::Shared().AlarmState = 0;
 }
 
 TEST_F(SetupPageTest, ALostConnectionSuspendsTheBeeperUntilReconnected)
 {
     LogInLocally();
     Click(SetupPage().BeepSwitch());
-    Console().AlarmState = 1;
+    state::Shared().AlarmState = 1;
     ASSERT_TRUE(PumpUntil([&] { return Beeps() >= 1; }, 3000));
 
     Script(L"server down");
@@ -146,7 +146,7 @@ TEST_F(SetupPageTest, ALostConnectionSuspendsTheBeeperUntilReconnected)
     EXPECT_TRUE(PumpUntil([&] { return SetupPage().BeepTimerRunning(); }, 2000))
         << "Reconnected started the timer again";
     ASSERT_TRUE(PumpUntil([&] { return Beeps() > suspended; }, 3000));
-    Console().AlarmState = 0;
+    state::Shared().AlarmState = 0;
 }
 
 } // namespace

@@ -18,9 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/console_state.h"
 #include "logs/eventlog.h"
 #include "readings_records.h"
+#include "settings/datapaths.h"
+#include "state/sharedstate.h"
 #include "test_folder.h"
 
 namespace {
@@ -518,7 +519,7 @@ TEST_F(LogFileTest, AFailedWriteChangesNothing)
 
 TEST_F(LogFileTest, TheDataFolderIsTheDefault)
 {
-    ConsoleState& console = Console();
+    settings::DataPaths& console = settings::Paths();
     const std::wstring previous = console.dataDir;
     SetConsoleText(console.dataDir, folder_.c_str());
     const bool written = CEventLog({}, Fixed(At(2026, 12, 13, 14, 3, 22))).WriteLogin(L"admin");
@@ -533,7 +534,7 @@ TEST_F(LogFileTest, TheDataFolderIsTheDefault)
 
 TEST(LatestEvents, AlarmTextsKeepTheFirstEventAndTheWatchdogTheLast)
 {
-    ConsoleState& console = Console();
+    state::SharedState& console = state::Shared();
     struct Case {
         void (*note)(const std::wstring&) noexcept;
         SharedText* text;

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/console_state.h"
 #include "pages/logpage.h"
+#include "session/firmwaresession.h"
 #include "skin/images.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "test_folder.h"
 #include "ui/layeredsurface.h"
 
@@ -50,7 +51,7 @@ protected:
 
     static void ClearTexts()
     {
-        ConsoleState& c = Console();
+        state::SharedState& c = state::Shared();
         c.TempAlarmText.Set(L"");
         c.FanAlarmText.Set(L"");
         c.WdtStartText.Set(L"");
@@ -113,7 +114,9 @@ protected:
 
     skin::GdiplusSession gdiplus_;
     std::wstring shots_;
-    PageObject<CLogPage> page_;
+    // The page reads nothing from the firmware; its session never connects.
+    session::FirmwareSession session_;
+    PageObject<CLogPage> page_{session_};
 };
 
 TEST_F(LogPageTest, TextsThatAreSetAreDrawnInRedFromTheTopDown)
@@ -135,7 +138,7 @@ TEST_F(LogPageTest, TextsThatAreSetAreDrawnInRedFromTheTopDown)
     std::vector<std::unique_ptr<ui::LayeredSurface>> drawn;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
-        ConsoleState& console = Console();
+        state::SharedState& console = state::Shared();
         console.TempAlarmText.Set(c.temp);
         console.FanAlarmText.Set(c.fan);
         console.WdtStartText.Set(c.wdt);
@@ -190,9 +193,9 @@ TEST_F(LogPageTest, TheWindowLoadsTheIcon)
     HWND parent = ::CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 700, 500, nullptr, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(nullptr, parent);
-    Console().WdtStartText.Set(kWdtText);
+    state::Shared().WdtStartText.Set(kWdtText);
     {
-        PageObject<CLogPage> page;
+        PageObject<CLogPage> page{session_};
         page.SetTitle(L"Event List");
         ASSERT_TRUE(page.CreatePage(parent));
         ASSERT_NE(nullptr, page.GetHwnd());
@@ -218,7 +221,7 @@ TEST_F(LogPageTest, TheWindowLoadsTheIcon)
 TEST_F(LogPageTest, WithoutACurrentSurfaceNothingIsDrawn)
 {
     page_.LoadImages();
-    Console().TempAlarmText.Set(kTempText);
+    state::Shared().TempAlarmText.Set(kTempText);
     ASSERT_EQ(nullptr, skin::CurrentSurface());
     page_.PaintPage(); // must neither draw anywhere nor fail
     // And the page still draws once a surface is current again.
@@ -234,7 +237,7 @@ TEST_F(LogPageTest, PictureOverTheBackground)
     page_.LoadImages();
     skin::Image background = skin::LoadPng(skin::ImageId::MainBackground);
     ASSERT_TRUE(background);
-    ConsoleState& console = Console();
+    state::SharedState& console = state::Shared();
     console.TempAlarmText.Set(kTempText);
     console.FanAlarmText.Set(kFanText);
     console.WdtStartText.Set(kWdtText);

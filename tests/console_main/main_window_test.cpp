@@ -11,13 +11,14 @@
 #include <atomic>
 #include <cstdio>
 #include <iterator>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/vellqorvdlg.h"
 #include "console_fixture.h"
 #include "probe_page.h"
+#include "pump_until.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
 #include "ui/messages.h"
@@ -30,9 +31,10 @@ namespace {
 // A page offered only when the board lists objects of its index's type.
 class BoardProbePage : public Cpage {
 public:
+    using Cpage::Cpage;
     int PageProbe(int index) override
     {
-        return Wmi().GetObjectID(index, objects_) == 0 && objects_.count != 0 ? 0 : -1;
+        return Session().Access().GetObjectID(index, objects_) == 0 && objects_.count != 0 ? 0 : -1;
     }
 };
 
@@ -40,6 +42,7 @@ public:
 // driven as fast as the test can signal it.
 class BusyPage : public Cpage {
 public:
+    using Cpage::Cpage;
     std::atomic<int> rounds{0};
 
 protected:
@@ -68,9 +71,9 @@ protected:
     // A main window whose pages answer their probes as `offered` says.
     void MakeWindow(uint32_t offered)
     {
-        dlg = std::make_unique<CVellQorvDlg>(false);
+        dlg = std::make_unique<CVellQorvDlg>(Session(), false);
         for (int i = 0; i < kPageCount; ++i)
-            dlg->ReplacePage(i, MakePage<ProbePage>(i, (offered >> i) & 1 ? 0 : 1, &reconnected));
+            dlg->ReplacePage(i, MakePage<ProbePage>(Session(), i, (offered >> i) & 1 ? 0 : 1, &reconnected));
         Open();
     }
     void Open()
@@ -218,9 +221,9 @@ TEST_F(MainWindowTest, TheConsolesOwnPagesOfferAllButVoltage)
 {
     // The smart fan page needs a controllable fan on the board.
     Script(L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n");
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
-    dlg = std::make_unique<CVellQorvDlg>(false);
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
+    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
     Open();
     LogIn();
     // Not connected remotely: no POWER page; CPU depends on the processor.
@@ -233,7 +236,7 @@ TEST_F(MainWindowTest, TheConsolesOwnPagesOfferAllButVoltage)
 
 TEST_F(MainWindowTest, PagesAreCreatedInTheirFixedOrder)
 {
-    dlg = std::make_unique<CVellQorvDlg>(false);
+    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
     // Watchdog, temperature, fan, voltage, power, DIO, smart fan, SETUP, Event List, CPU.
     const int order[kPageCount] = {3, 0, 1, 2, 8, 4, 5, 7, 6, 9};
     const int base = dlg->Page(3)->StopEventNumber();
@@ -246,10 +249,10 @@ TEST_F(MainWindowTest, PagesAreCreatedInTheirFixedOrder)
 TEST_F(MainWindowTest, ProbesAskTheBoard)
 {
     Script(L"clear objects\nobject 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n");
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
-    dlg = std::make_unique<CVellQorvDlg>(false);
-    for (int i : {0, 1}) dlg->ReplacePage(i, MakePage<BoardProbePage>());
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
+    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
+    for (int i : {0, 1}) dlg->ReplacePage(i, MakePage<BoardProbePage>(Session()));
     Open();
     LogIn();
     EXPECT_FALSE(dlg->OfferedMask() & 1u) << "no temperature sensors on this board";
@@ -312,8 +315,8 @@ int CountIn(const ui::LayeredSurface& s, RECT box, bool (*test)(uint32_t))
 
 TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
 {
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     MakeWindow(0);
     auto before = Composed();
     Shot(*before, L"before_login");
@@ -323,7 +326,7 @@ TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
 
     MakeWindow(Mask({0, 1, 8}));
     LogIn();
-    Console().StatusText.Set(L"Server is OFF Line");
+    state::Shared().StatusText.Set(L"Server is OFF Line");
     auto after = Composed();
     Shot(*after, L"after_login");
     EXPECT_STREQ(L"Local(127.0.0.1)", dlg->ServerText());
@@ -339,7 +342,7 @@ TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
               100);
     // Fully opaque wherever the background is.
     EXPECT_EQ(0xFFu, after->Pixel(283, 250) >> 24);
-    Console().StatusText.Clear();
+    state::Shared().StatusText.Clear();
 }
 
 // A repaint starts from a kept copy of the background, onto a kept surface;
@@ -347,14 +350,14 @@ TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
 // whatever the repaint before it left on the surface.
 TEST_F(MainWindowTest, RepaintsFromTheKeptBackgroundMatchAFullDrawPixelForPixel)
 {
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     MakeWindow(Mask({0, 1, 8}));
     LogIn();
     const wchar_t* const statuses[] = {L"Server is OFF Line", L"", L"Connecting to the server..."};
     for (const wchar_t* status : statuses) {
         SCOPED_TRACE(::testing::Message() << "status \"" << std::string(status, status + ::wcslen(status)) << "\"");
-        Console().StatusText.Set(status);
+        state::Shared().StatusText.Set(status);
         const unsigned before = dlg->PresentCount();
         dlg->ComposeAndPresent();
         ASSERT_EQ(before + 1, dlg->PresentCount());
@@ -368,7 +371,7 @@ TEST_F(MainWindowTest, RepaintsFromTheKeptBackgroundMatchAFullDrawPixelForPixel)
             for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
         EXPECT_EQ(0, differ);
     }
-    Console().StatusText.Clear();
+    state::Shared().StatusText.Clear();
 }
 
 // The console's own pages, each shown in turn: the kept picture carries the
@@ -377,9 +380,9 @@ TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
 {
     Script(L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n"
            L"dio 8 8 in=0x05 out=0x02\n");
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
-    dlg = std::make_unique<CVellQorvDlg>(false);
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
+    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
     Open();
     LogIn();
     int shownPages = 0;
@@ -411,12 +414,12 @@ TEST_F(MainWindowTest, AMissingImageDrawsNothing)
         void UseMissingIcon() { images_[0] = skin::LoadPng(skin::ImageId::VoltageTab); }
         bool HasIcon() const { return images_[0] != nullptr; }
     };
-    auto page = MakePage<IconPage>(0, 0, nullptr);
+    auto page = MakePage<IconPage>(Session(), 0, 0, nullptr);
     page->UseMissingIcon();
     EXPECT_FALSE(page->HasIcon());
-    dlg = std::make_unique<CVellQorvDlg>(false);
+    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
     dlg->ReplacePage(0, std::move(page));
-    for (int i = 1; i < kPageCount; ++i) dlg->ReplacePage(i, MakePage<ProbePage>(i, 1, nullptr));
+    for (int i = 1; i < kPageCount; ++i) dlg->ReplacePage(i, MakePage<ProbePage>(Session(), i, 1, nullptr));
     Open();
     LogIn();
     auto missing = Composed();
@@ -482,8 +485,8 @@ TEST_F(MainWindowTest, CompositionLeavesStandardControlsAloneAndStillDrawsOurOwn
 
 TEST_F(MainWindowTest, ConnectionLossIsIgnoredWhileConnectedOrReconnecting)
 {
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     MakeWindow(Mask({0, 1}));
     LogIn();
     ::SendMessageW(dlg->GetHwnd(), ui::WM_CONNECTION_LOST, 0, 0);
@@ -495,15 +498,15 @@ TEST_F(MainWindowTest, ConnectionLossIsIgnoredWhileConnectedOrReconnecting)
 
 TEST_F(MainWindowTest, ALostConnectionIsReopenedAndEveryOfferedPageHearsOfIt)
 {
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     MakeWindow(Mask({0, 1, 6, 8}));
     LogIn();
 
     Script(L"server down");
     WMIACCESS::ValuePack pack = {};
-    ASSERT_EQ(17, Wmi().GetValue(16, pack));
-    ASSERT_FALSE(Wmi().IsConnected());
+    ASSERT_EQ(17, Session().Access().GetValue(16, pack));
+    ASSERT_FALSE(Session().Access().IsConnected());
     ::SendMessageW(dlg->GetHwnd(), ui::WM_CONNECTION_LOST, 0, 0);
     EXPECT_TRUE(dlg->Reconnecting());
     // A second report while reconnecting changes nothing.
@@ -519,9 +522,59 @@ TEST_F(MainWindowTest, ALostConnectionIsReopenedAndEveryOfferedPageHearsOfIt)
     while (dlg->Reconnecting() && ::GetTickCount64() < deadline) ui::PumpFor(50);
     ui::PumpFor(100);
     ASSERT_FALSE(dlg->Reconnecting());
-    EXPECT_TRUE(Wmi().IsConnected());
-    EXPECT_EQ(L"", Console().StatusText.Get());
+    EXPECT_TRUE(Session().Access().IsConnected());
+    EXPECT_EQ(L"", state::Shared().StatusText.Get());
     EXPECT_EQ((std::vector<int>{8, 6, 1, 0}), reconnected) << "from page 9 down to page 0, offered pages only";
+}
+
+// Pages on several threads meet the same loss at once, twice: each loss is
+// reported to the main window once, and the second is reopened as the first.
+TEST_F(MainWindowTest, EachLossSeenByManyThreadsIsReportedOnceAndReopened)
+{
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
+    MakeWindow(Mask({0, 1}));
+    LogIn();
+    HWND main = dlg->GetHwnd();
+
+    for (unsigned loss = 1; loss <= 2; ++loss) {
+        SCOPED_TRACE(loss);
+        Session().Access().MarkConnectionLost();
+        HANDLE go = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<int> done{0};
+        std::vector<std::thread> pages;
+        for (int i = 0; i < 6; ++i)
+            pages.emplace_back([&] {
+                ::WaitForSingleObject(go, INFINITE);
+                Session().ReportLost(main);
+                ++done;
+            });
+        ::SetEvent(go);
+        // The reports are sent: the window thread keeps delivering them.
+        ASSERT_TRUE(PumpUntil([&] { return done == 6; }));
+        for (std::thread& t : pages) t.join();
+        ::CloseHandle(go);
+        EXPECT_EQ(loss, Session().LossReportsSent());
+        ASSERT_TRUE(PumpUntil([&] { return !dlg->Reconnecting() && !dlg->ReconnectAttemptRunning(); }));
+        EXPECT_TRUE(Session().Access().IsConnected());
+        EXPECT_FALSE(Session().LossReported()) << "the next loss is reported again";
+    }
+    EXPECT_EQ((std::vector<int>{1, 0, 1, 0}), reconnected);
+}
+
+// A report the main window takes while the connection is up (a liveness check
+// of a machine that stopped answering) is let go: the next one is sent too.
+TEST_F(MainWindowTest, AReportTakenWhileConnectedIsLetGo)
+{
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
+    MakeWindow(Mask({0}));
+    LogIn();
+    Session().ReportLost(dlg->GetHwnd());
+    Session().ReportLost(dlg->GetHwnd());
+    EXPECT_EQ(2u, Session().LossReportsSent());
+    EXPECT_FALSE(dlg->Reconnecting());
+    EXPECT_FALSE(Session().LossReported());
 }
 
 DWORD ThreadCount()
@@ -545,10 +598,10 @@ TEST_F(MainWindowTest, ClosingWhileWorkersSendRepaintsEndsEveryWorker)
     // manager, which bounds how many rounds fit in the test's time.
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        dlg = std::make_unique<CVellQorvDlg>(false);
+        dlg = std::make_unique<CVellQorvDlg>(Session(), false);
         std::vector<BusyPage*> busy;
         for (int i = 0; i < kPageCount; ++i) {
-            auto page = MakePage<BusyPage>();
+            auto page = MakePage<BusyPage>(Session());
             busy.push_back(page.get());
             dlg->ReplacePage(i, std::move(page));
         }
@@ -591,11 +644,14 @@ TEST_F(MainWindowTest, ClosingWhileWorkersSendRepaintsEndsEveryWorker)
 // reconnect notices it gets once the console is closing.
 class ClosingPage : public Cpage {
 public:
-    explicit ClosingPage(std::atomic<int>* reconnectsWhileClosing) : reconnectsWhileClosing_(reconnectsWhileClosing) {}
+    ClosingPage(session::FirmwareSession& session, std::atomic<int>* reconnectsWhileClosing)
+        : Cpage(session), reconnectsWhileClosing_(reconnectsWhileClosing)
+    {
+    }
     int PageProbe(int) override { return 0; }
     void Reconnected() override
     {
-        if (Console().closing) ++*reconnectsWhileClosing_;
+        if (state::Shared().closing) ++*reconnectsWhileClosing_;
     }
     // A short-lived thread that asks `main` to repaint every few milliseconds
     // until the page stops, then reports a lost and a restored connection, as
@@ -630,11 +686,11 @@ private:
 
 TEST_F(MainWindowTest, ClosingWithEveryKindOfThreadBusyLeavesNoThreadAndReachesNoPage)
 {
-    Wmi().SetRemote(false);
-    ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     const DWORD threadsBefore = ThreadCount();
     struct Case {
-        bool closeButton;     // Console().closing set first, as the close button does
+        bool closeButton;     // state::Shared().closing set first, as the close button does
         DWORD connectDelayMs; // 0: no reconnect attempt under way at the close
     };
     // The longest Connect outlasts the rest of the close (about 2 s).
@@ -644,15 +700,15 @@ TEST_F(MainWindowTest, ClosingWithEveryKindOfThreadBusyLeavesNoThreadAndReachesN
         SCOPED_TRACE(testing::Message() << "round " << round << (c.closeButton ? " close button" : " WM_CLOSE")
                                         << " connect delay " << c.connectDelayMs);
         connectDelayMs = 0;
-        Wmi().MarkConnectionLost();
+        Session().Access().MarkConnectionLost();
         // Static: the pages hold its address until they are gone, even when an
         // assertion ends the test and the fixture closes the window.
         static std::atomic<int> reconnectsWhileClosing;
         reconnectsWhileClosing = 0;
-        dlg = std::make_unique<CVellQorvDlg>(false);
+        dlg = std::make_unique<CVellQorvDlg>(Session(), false);
         std::vector<ClosingPage*> pages;
         for (int i = 0; i < kPageCount; ++i) {
-            auto page = MakePage<ClosingPage>(&reconnectsWhileClosing);
+            auto page = MakePage<ClosingPage>(Session(), &reconnectsWhileClosing);
             pages.push_back(page.get());
             dlg->ReplacePage(i, std::move(page));
         }
@@ -685,7 +741,7 @@ TEST_F(MainWindowTest, ClosingWithEveryKindOfThreadBusyLeavesNoThreadAndReachesN
         for (ClosingPage* page : pages) ASSERT_TRUE(page->StartLateReporter(main));
         std::atomic<bool> stop{false};
         std::thread kicker([&] {
-            while (!stop && !Console().closing) {
+            while (!stop && !state::Shared().closing) {
                 for (auto& e : work) ::SetEvent(e.get());
                 ::Sleep(1);
             }
@@ -693,7 +749,7 @@ TEST_F(MainWindowTest, ClosingWithEveryKindOfThreadBusyLeavesNoThreadAndReachesN
         // Once the close has begun, another thread keeps reporting losses and
         // restored connections, posted and sent.
         std::thread reporter([&] {
-            while (!stop && !Console().closing) ::Sleep(1);
+            while (!stop && !state::Shared().closing) ::Sleep(1);
             while (!stop) {
                 DWORD_PTR unused = 0;
                 ::PostMessageW(main, ui::WM_CONNECTION_LOST, 0, 0);
@@ -706,7 +762,7 @@ TEST_F(MainWindowTest, ClosingWithEveryKindOfThreadBusyLeavesNoThreadAndReachesN
         // Not pumping: workers and tasks are soon blocked in their messages
         // to the main window, waiting for this thread, when the close arrives.
         ::Sleep(40);
-        if (c.closeButton) Console().closing = 1;
+        if (c.closeButton) state::Shared().closing = 1;
         ::SendMessageW(main, WM_CLOSE, 0, 0);
         stop = true;
         kicker.join();

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "console_fixture.h"
 #include "main_stand_in.h"
 #include "page/page.h"
+#include "page_drawing.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
 #include "ui/messages.h"
@@ -25,6 +27,7 @@ namespace {
 // lock, and the test can make a round report a lost connection.
 class PollingPage : public Cpage {
 public:
+    using Cpage::Cpage;
     std::atomic<int> rounds{0};
     std::atomic<int> lockHeldInRound{0};
     std::atomic<bool> loseConnection{false};
@@ -52,7 +55,7 @@ protected:
         });
         ++rounds;
         inRound = false;
-        if (IsConnectionLoss(result)) ReportConnectionLost();
+        if (Session().IsLost(result)) ReportConnectionLost();
     }
 };
 
@@ -65,7 +68,7 @@ protected:
 
 TEST_F(PageBaseTest, TimerTicksDriveRoundsUnderTheFirmwareLockAndRepaintWhileVisible)
 {
-    PageObject<PollingPage> page;
+    PageObject<PollingPage> page{Session()};
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     ui::PumpFor(400);
     EXPECT_GE(page.rounds.load(), 3);
@@ -85,19 +88,45 @@ TEST_F(PageBaseTest, TimerTicksDriveRoundsUnderTheFirmwareLockAndRepaintWhileVis
 
 TEST_F(PageBaseTest, ALostConnectionStopsTheTimerAndTellsTheMainWindow)
 {
-    PageObject<PollingPage> page;
+    PageObject<PollingPage> page{Session()};
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     page.loseConnection = true;
     ui::PumpFor(300);
     EXPECT_EQ(1, main.lost.load()) << "reported once: timer 100 stopped after the first loss";
     EXPECT_EQ(1, page.rounds.load());
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
-    Console().StatusText.Clear();
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
+    state::Shared().StatusText.Clear();
+}
+
+// A page whose every other round throws; its worker is driven by the test.
+class ThrowingPage : public Cpage {
+public:
+    using Cpage::Cpage;
+    using Cpage::StartWorker;
+    std::atomic<int> started{0};
+
+protected:
+    void DoRound() override
+    {
+        if (++started % 2 == 0) throw std::runtime_error("round failed");
+    }
+};
+
+TEST_F(PageBaseTest, ARoundThatThrowsIsCountedAndTheWorkerGoesOn)
+{
+    PageObject<ThrowingPage> page{Session()};
+    ASSERT_TRUE(page.CreatePage(main.hwnd));
+    ASSERT_TRUE(page.StartWorker());
+    const unsigned inProcess = Cpage::FailedRoundsInProcess();
+    for (int round = 0; round < 6; ++round) ASSERT_TRUE(RunPageRound(page));
+    EXPECT_EQ(3u, page.FailedRounds());
+    EXPECT_EQ(inProcess + 3, Cpage::FailedRoundsInProcess());
+    EXPECT_TRUE(page.WorkerRunning());
 }
 
 TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
 {
-    PageObject<PollingPage> page;
+    PageObject<PollingPage> page{Session()};
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     ::ResetEvent(page.roundGate);
     ASSERT_TRUE([&] {
@@ -117,6 +146,7 @@ TEST_F(PageBaseTest, ClosingThePageEndsItsWorkerAfterTheRoundItIsIn)
 // the ticks and notes the thread they arrive on.
 class DrivenPage : public Cpage {
 public:
+    using Cpage::Cpage;
     using Cpage::StartTask;
     using Cpage::StartTaskInTurn;
     using Cpage::StartWorkTimer;
@@ -143,7 +173,7 @@ void OnAnotherThread(std::function<void()> body)
 
 TEST_F(PageBaseTest, OtherThreadsStartAndStopTimer100OnThePagesOwnThread)
 {
-    PageObject<DrivenPage> page;
+    PageObject<DrivenPage> page{Session()};
     ASSERT_TRUE(page.CreatePage(main.hwnd));
     ui::PumpFor(100);
     ASSERT_EQ(0, page.ticks.load()) << "no timer until one is asked for";
@@ -186,7 +216,7 @@ TEST_F(PageBaseTest, StopThreadsWaitsForRunningTasksDeliveringWhatTheySendThenRe
     std::atomic<int> blocked{0};
     std::atomic<int> delivered{0};
     std::atomic<int> finished{0};
-    PageObject<DrivenPage> page;
+    PageObject<DrivenPage> page{Session()};
     // Should an assertion end the test early, the tasks are let go first.
     struct ReleaseOnExit {
         HANDLE event;
@@ -243,7 +273,7 @@ TEST_F(PageBaseTest, StopThreadsWaitsForRunningTasksDeliveringWhatTheySendThenRe
 
 TEST_F(PageBaseTest, APageThatOverridesNothingIsOfferedAndDrawsItsTitle)
 {
-    PageObject<Cpage> page;
+    PageObject<Cpage> page{Session()};
     EXPECT_EQ(0, page.PageProbe(4));
     page.SaveSettings();
     page.LoadSettings();

@@ -456,11 +456,11 @@ protected:
     void SetUp() override
     {
         BoardConsoleTest::SetUp();
-        Wmi().SetRemote(false);
+        Session().Access().SetRemote(false);
     }
     void TearDown() override
     {
-        Wmi().SetRemote(false);
+        Session().Access().SetRemote(false);
         BoardConsoleTest::TearDown();
     }
 
@@ -529,8 +529,8 @@ TEST_F(CpuPageTest, OfferedOnlyLocallyOnIntel)
         SCOPED_TRACE(std::string(row.vendor) + (row.remote ? " remote" : " local"));
         auto cpu = std::make_shared<RecordedCpu>();
         cpu->Vendor(row.vendor, 0xD);
-        Wmi().SetRemote(row.remote);
-        auto page = MakePage<CCpuPage>(cpu);
+        Session().Access().SetRemote(row.remote);
+        auto page = MakePage<CCpuPage>(Session(), cpu);
         EXPECT_EQ(row.answer, page->PageProbe(9));
     }
 }
@@ -538,7 +538,7 @@ TEST_F(CpuPageTest, OfferedOnlyLocallyOnIntel)
 TEST_F(CpuPageTest, DrawsTheRecordedProcessor)
 {
     auto cpu = IntelDesktop();
-    auto page = MakePage<CCpuPage>(cpu);
+    auto page = MakePage<CCpuPage>(Session(), cpu);
     ASSERT_TRUE(page->CreatePage(main.hwnd));
 
     const CpuDescription& d = page->Description();

@@ -58,20 +58,20 @@ protected:
     void SetUp() override
     {
         BoardConsoleTest::SetUp();
-        Wmi().SetRemote(false);
-        ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+        Session().Access().SetRemote(false);
+        ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
         Script(L"dio 8 8 in=0x4 out=0x5\nreset");
     }
     void TearDown() override
     {
-        Console().StatusText.Clear();
+        state::Shared().StatusText.Clear();
         BoardConsoleTest::TearDown();
     }
 
     // Probed and created as the main window does it.
     std::unique_ptr<CDioPage> Open()
     {
-        auto page = MakePage<CDioPage>();
+        auto page = MakePage<CDioPage>(Session());
         EXPECT_EQ(0, page->PageProbe(4));
         EXPECT_TRUE(page->CreatePage(main.hwnd));
         return page;
@@ -135,7 +135,7 @@ TEST_F(DioPageTest, ProbeOffersThePageAndTheCountsMakeTheBoxes)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script, c.script + std::wcslen(c.script)));
         Script(c.script);
-        auto page = MakePage<CDioPage>();
+        auto page = MakePage<CDioPage>(Session());
         ASSERT_EQ(c.offered, page->PageProbe(4));
         if (c.offered != 0) continue;
         ASSERT_TRUE(page->CreatePage(main.hwnd));
@@ -189,7 +189,7 @@ TEST_F(DioPageTest, TheBoardSeesExactlyTheReadsClicksAndLoadInOrder)
     EXPECT_EQ(start | 0x200u, page->PinState());
 
     // A load sets the output boxes and writes, the state word stays.
-    profile::WriteEntry(Console().settingsPath, L"DIO", L"Value", L"100003");
+    profile::WriteEntry(settings::Paths().settingsPath, L"DIO", L"Value", L"100003");
     page->LoadSettings();
     EXPECT_EQ(1, page->OutputBox(0).GetCheck());
     EXPECT_EQ(1, page->OutputBox(1).GetCheck());
@@ -280,16 +280,16 @@ TEST_F(DioPageTest, ALoadWhoseWriteFailsIsCorrectedByTheNextPolls)
         StopPolling(*page);
         const uint32_t start = page->PinState();
         // Outputs 1 and 2 high, 3 low: the pins have 1 and 3 high.
-        profile::WriteEntry(Console().settingsPath, L"DIO", L"Value", L"100003");
+        profile::WriteEntry(settings::Paths().settingsPath, L"DIO", L"Value", L"100003");
         if (c.fault)
             Script(c.fault);
         else
-            Wmi().MarkConnectionLost();
+            Session().Access().MarkConnectionLost();
         page->LoadSettings();
         EXPECT_EQ(1, page->OutputBox(1).GetCheck()) << "the loaded level, for now";
         EXPECT_EQ(L"in=4 out=5", board->Read(L"dio")) << "the write did not reach the pins";
         if (!c.fault) {
-            ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+            ASSERT_EQ(0, Session().Connect(L"", L"", L""));
         }
 
         RunRound(*page);
@@ -316,16 +316,16 @@ TEST_F(DioPageTest, ALostConnectionIsReportedOnceAndPollingResumesOnReconnect)
     ui::PumpFor(300);
     EXPECT_EQ(1, main.lost.load()) << "one report of the loss";
     EXPECT_EQ(0u, page->WorkTimerPeriod()) << "timer 100 stopped";
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
     EXPECT_EQ(start, page->PinState()) << "the pins keep their last reading";
     EXPECT_EQ(1, page->InputBox(2).GetCheck());
 
     Script(L"dio 8 8 in=0x1 out=0x0");
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     page->Reconnected();
     EXPECT_EQ(CDioPage::kPollPeriodMs, page->WorkTimerPeriod());
     ASSERT_TRUE(PumpUntil([&] { return page->InputBox(0).GetCheck() == 1; }));
-    EXPECT_EQ(L"", Console().StatusText.Get()) << "a good reading clears the status line";
+    EXPECT_EQ(L"", state::Shared().StatusText.Get()) << "a good reading clears the status line";
     EXPECT_EQ(0, page->InputBox(2).GetCheck());
 
     // A second loss after the reconnect is reported again.
@@ -362,7 +362,7 @@ TEST_F(DioPageTest, SettingsSaveTheOutputsAndBadValuesWriteNothingHarmful)
 {
     auto page = Open();
     StopPolling(*page);
-    const wchar_t* ini = Console().settingsPath;
+    const wchar_t* ini = settings::Paths().settingsPath;
     page->SaveSettings();
     EXPECT_EQ(L"100005", profile::ReadText(ini, L"DIO", L"Value")) << "outputs 1 and 3, bit 3 of the 8 inputs";
 

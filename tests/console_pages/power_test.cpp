@@ -72,19 +72,19 @@ protected:
     void SetUp() override
     {
         BoardConsoleTest::SetUp();
-        Wmi().SetRemote(true);
-        ASSERT_EQ(0, Wmi().Connect(L"10.0.0.5", L"admin", L"s3cret"));
+        Session().Access().SetRemote(true);
+        ASSERT_EQ(0, Session().Connect(L"10.0.0.5", L"admin", L"s3cret"));
     }
     void TearDown() override
     {
-        Console().StatusText.Clear();
-        Wmi().SetRemote(false);
+        state::Shared().StatusText.Clear();
+        Session().Access().SetRemote(false);
         BoardConsoleTest::TearDown();
     }
 
     std::unique_ptr<CPowerPage> Open(UINT livenessMs = CPowerPage::kLivenessPeriodMs)
     {
-        auto page = MakePage<CPowerPage>(livenessMs);
+        auto page = MakePage<CPowerPage>(Session(), livenessMs);
         page->SetTitle(L"POWER");
         EXPECT_TRUE(page->CreatePage(main.hwnd));
         return page;
@@ -105,9 +105,9 @@ TEST_F(PowerPageTest, OfferedOnlyInARemoteLoginWithThreeButtonsAndTheirLabels)
 {
     auto page = Open();
     EXPECT_EQ(0, page->PageProbe(8));
-    Wmi().SetRemote(false);
+    Session().Access().SetRemote(false);
     EXPECT_EQ(1, page->PageProbe(8));
-    Wmi().SetRemote(true);
+    Session().Access().SetRemote(true);
 
     const struct {
         CMyButton& button;
@@ -245,8 +245,8 @@ TEST_F(PowerPageTest, RebootOnALostConnectionSendsNothingAndReportsTheLossOnce)
     // A firmware call meets a vanished server: the connection is marked lost.
     Script(L"fault ExecMethod:GetValue 0x800706BA once");
     WMIACCESS::ValuePack pack = {};
-    ASSERT_EQ(17, Wmi().GetValue(16, pack));
-    ASSERT_FALSE(Wmi().IsConnected());
+    ASSERT_EQ(17, Session().Access().GetValue(16, pack));
+    ASSERT_FALSE(Session().Access().IsConnected());
     Script(L"reset");
     const long traffic = Count(L"traffic");
 
@@ -279,14 +279,19 @@ TEST_F(PowerPageTest, TheLivenessCheckReportsAMachineThatStopsAnswering)
     // A check counts itself once its report has been delivered.
     ASSERT_TRUE(PumpUntil([&] { return main.lost.load() >= 1 && page->LivenessChecksDone() > before; }));
     EXPECT_GT(page->LivenessChecksDone(), before);
-    EXPECT_TRUE(Wmi().IsConnected()) << "the check itself leaves the connected flag alone";
+    EXPECT_TRUE(Session().Access().IsConnected()) << "the check itself leaves the connected flag alone";
 
-    // Once the connection is marked lost, every check reports it without asking.
+    // Once the connection is marked lost, the checks report it without
+    // asking, and the main window hears of the loss once.
     Script(L"machine 10.0.0.5 up");
-    Wmi().MarkConnectionLost();
+    Session().LetLossReportGo(); // as the main window does with a report taken while connected
+    Session().Access().MarkConnectionLost();
     const long traffic = Count(L"traffic");
     const int lost = main.lost.load();
-    ASSERT_TRUE(PumpUntil([&] { return main.lost.load() >= lost + 2; }));
+    const unsigned checks = page->LivenessChecksDone();
+    ASSERT_TRUE(PumpUntil([&] { return page->LivenessChecksDone() >= checks + 3; }));
+    EXPECT_EQ(lost + 1, main.lost.load());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
     EXPECT_EQ(traffic, Count(L"traffic"));
 }
 
@@ -307,13 +312,13 @@ TEST_F(PowerPageTest, ALocalLoginOffersNoPowerPageAndRunsNoLivenessCheck)
 {
     for (bool remote : {false, true}) {
         SCOPED_TRACE(remote ? "remote" : "local");
-        Wmi().SetRemote(remote);
-        ASSERT_EQ(0, Wmi().Connect(remote ? L"10.0.0.5" : L"Local(127.0.0.1)", remote ? L"admin" : L"",
+        Session().Access().SetRemote(remote);
+        ASSERT_EQ(0, Session().Connect(remote ? L"10.0.0.5" : L"Local(127.0.0.1)", remote ? L"admin" : L"",
                                    remote ? L"s3cret" : L""));
-        auto dlg = std::make_unique<CVellQorvDlg>(false);
+        auto dlg = std::make_unique<CVellQorvDlg>(Session(), false);
         for (int i = 0; i < 10; ++i)
-            if (i != 8) dlg->ReplacePage(i, MakePage<ProbePage>(i, 1));
-        dlg->ReplacePage(8, MakePage<CPowerPage>(50));
+            if (i != 8) dlg->ReplacePage(i, MakePage<ProbePage>(Session(), i, 1));
+        dlg->ReplacePage(8, MakePage<CPowerPage>(Session(), 50));
         ASSERT_TRUE(dlg->Create(nullptr));
         ::SendMessageW(dlg->GetHwnd(), ui::WM_LOGIN_COMPLETE, 0, 0);
         auto* page = static_cast<CPowerPage*>(dlg->Page(8));
@@ -326,7 +331,7 @@ TEST_F(PowerPageTest, ALocalLoginOffersNoPowerPageAndRunsNoLivenessCheck)
             EXPECT_EQ(0u, page->LivenessChecksDone());
         ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
         dlg.reset();
-        Wmi().Exit();
+        Session().Access().Exit();
     }
 }
 
@@ -365,7 +370,7 @@ std::wstring TextOf(HWND hwnd)
 TEST_F(PowerPageTest, PowerOnForTheLocalMachineSaysSoAndLeavesTheFieldsEmpty)
 {
     auto page = Open();
-    SetConsoleText(Console().storedHost, L"127.0.0.1");
+    state::Shared().storedHost.Set(L"127.0.0.1");
     MessageBoxCatcher catcher(ThisProgramName());
     std::vector<std::wstring> seen;
     std::atomic<bool> closed{false};

@@ -58,16 +58,16 @@ protected:
     void SetUp() override
     {
         BoardConsoleTest::SetUp();
-        Console().TempAlarmText.Clear();
-        Console().FanAlarmText.Clear();
-        Wmi().SetRemote(false);
-        ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+        state::Shared().TempAlarmText.Clear();
+        state::Shared().FanAlarmText.Clear();
+        Session().Access().SetRemote(false);
+        ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     }
     void TearDown() override
     {
-        Console().AlarmState = 0;
-        Console().RecordHwmInfo = 0;
-        Console().StatusText.Clear();
+        state::Shared().AlarmState = 0;
+        state::Shared().RecordHwmInfo = 0;
+        state::Shared().StatusText.Clear();
         BoardConsoleTest::TearDown();
     }
 
@@ -85,7 +85,7 @@ protected:
     template <class P>
     std::unique_ptr<P> Open(const wchar_t* title)
     {
-        auto page = MakePage<P>();
+        auto page = MakePage<P>(Session());
         page->UseEventLog(CEventLog(folder, [this] { return Now(); }));
         page->SetTitle(title);
         EXPECT_TRUE(page->CreatePage(main.hwnd));
@@ -178,7 +178,7 @@ TEST_F(SensorPageTest, AnAlertedAbnormalSensorIsRedRaisesItsBitAndBeeps)
            L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
            L"object 0 17 \"SYS\" value=60 info=0,80,5,1,0,0,0\n");
     auto page = Open<CTempPage>(L"Temperature Sensors");
-    auto setup = MakePage<CBeepPage>();
+    auto setup = MakePage<CBeepPage>(Session());
     ASSERT_TRUE(setup->CreatePage(main.hwnd));
     Click(setup->BeepSwitch());
     ASSERT_TRUE(setup->BeepTimerRunning());
@@ -191,9 +191,9 @@ TEST_F(SensorPageTest, AnAlertedAbnormalSensorIsRedRaisesItsBitAndBeeps)
     Script(L"value 17 251");
     RunRound(*page);
     EXPECT_EQ(2u, page->AbnormalMask());
-    EXPECT_EQ(1u, Console().AlarmState & 1u);
+    EXPECT_EQ(1u, state::Shared().AlarmState & 1u);
     EXPECT_EQ(L"-5", page->ReadingTextOf(1));
-    EXPECT_EQ(L"Temperature Abnormal 10:00:00 Mon,Dec 14,2026", Console().TempAlarmText.Get());
+    EXPECT_EQ(L"Temperature Abnormal 10:00:00 Mon,Dec 14,2026", state::Shared().TempAlarmText.Get());
     auto red = Render(*page, L"temperature_alert");
     EXPECT_GT(CountIn(*red, NameBox(1), IsRed), 30) << "the name of the abnormal sensor in red";
     EXPECT_GT(CountIn(*red, ReadingBox(1), IsRed), 15) << "and its reading";
@@ -207,12 +207,12 @@ TEST_F(SensorPageTest, AnAlertedAbnormalSensorIsRedRaisesItsBitAndBeeps)
     // Later abnormal readings keep the time of the first one.
     minute = 30;
     RunRound(*page);
-    EXPECT_EQ(L"Temperature Abnormal 10:00:00 Mon,Dec 14,2026", Console().TempAlarmText.Get());
+    EXPECT_EQ(L"Temperature Abnormal 10:00:00 Mon,Dec 14,2026", state::Shared().TempAlarmText.Get());
 
     // Unchecking the box clears this page's bit only.
-    Console().AlarmState |= 2u;
+    state::Shared().AlarmState |= 2u;
     Click(page->AlertBox(1));
-    EXPECT_EQ(2u, Console().AlarmState.load()) << "the fan page's bit stays";
+    EXPECT_EQ(2u, state::Shared().AlarmState.load()) << "the fan page's bit stays";
     EXPECT_EQ(2u, page->AbnormalMask()) << "still abnormal, only no longer alerted";
     EXPECT_EQ(0, CountIn(*Render(*page, L"temperature_unchecked"), NameBox(1), IsRed));
 }
@@ -225,7 +225,7 @@ TEST_F(SensorPageTest, AStoppedFanBelowItsLowLimitIsAbnormalOnlyWithItsLimitChec
     auto page = Open<CFanPage>(L"FAN");
     ASSERT_EQ(2, page->Rows());
     EXPECT_EQ(4, CallsOf(L"GetValue")) << "one poll before the limits are read, then the first readings";
-    EXPECT_EQ(L"", Console().FanAlarmText.Get()) << "the first poll knows no limits yet";
+    EXPECT_EQ(L"", state::Shared().FanAlarmText.Get()) << "the first poll knows no limits yet";
     // The first look does not consult the limit check.
     EXPECT_EQ(3u, page->AbnormalMask());
 
@@ -233,9 +233,9 @@ TEST_F(SensorPageTest, AStoppedFanBelowItsLowLimitIsAbnormalOnlyWithItsLimitChec
     Click(page->AlertBox(1));
     RunRound(*page);
     EXPECT_EQ(1u, page->AbnormalMask()) << "the poll consults it";
-    EXPECT_EQ(2u, Console().AlarmState & 2u);
-    EXPECT_EQ(0u, Console().AlarmState & 1u) << "the temperature page's bit is not the fan page's";
-    EXPECT_EQ(L"FanSpeed Abnormal 10:00:00 Mon,Dec 14,2026", Console().FanAlarmText.Get());
+    EXPECT_EQ(2u, state::Shared().AlarmState & 2u);
+    EXPECT_EQ(0u, state::Shared().AlarmState & 1u) << "the temperature page's bit is not the fan page's";
+    EXPECT_EQ(L"FanSpeed Abnormal 10:00:00 Mon,Dec 14,2026", state::Shared().FanAlarmText.Get());
     page->Show(true);
     auto s = Render(*page, L"fan_alert");
     EXPECT_GT(CountIn(*s, NameBox(0), IsRed), 30);
@@ -248,7 +248,7 @@ TEST_F(SensorPageTest, AStoppedFanBelowItsLowLimitIsAbnormalOnlyWithItsLimitChec
     minute = 5;
     RunRound(*page);
     EXPECT_EQ(1u, page->AbnormalMask());
-    EXPECT_EQ(L"FanSpeed Abnormal 10:00:00 Mon,Dec 14,2026", Console().FanAlarmText.Get()) << "set once";
+    EXPECT_EQ(L"FanSpeed Abnormal 10:00:00 Mon,Dec 14,2026", state::Shared().FanAlarmText.Get()) << "set once";
 }
 
 TEST_F(SensorPageTest, LimitEditsAreReadAsDecimalsAndEvaluatedAtOnce)
@@ -276,7 +276,7 @@ TEST_F(SensorPageTest, LimitEditsAreReadAsDecimalsAndEvaluatedAtOnce)
         TypeLimit(*page, page->HighEdit(0), c.high);
         TypeLimit(*page, page->LowEdit(0), c.low);
         EXPECT_EQ(c.abnormal ? 1u : 0u, page->AbnormalMask());
-        EXPECT_EQ(c.abnormal ? 1u : 0u, Console().AlarmState & 1u);
+        EXPECT_EQ(c.abnormal ? 1u : 0u, state::Shared().AlarmState & 1u);
     }
     EXPECT_EQ(repaints, main.repaints.load()) << "a limit edit asks for no repaint";
     EXPECT_EQ(1, CallsOf(L"GetValue")) << "and reads nothing";
@@ -288,7 +288,7 @@ TEST_F(SensorPageTest, EveryPollAddsALogLineWithRawValuesAndMarks)
     Script(L"value 17 200\nobject 0 18 \"HOT\" value=95 info=0,90,5,1,0,0,0\n");
     auto page = Open<CTempPage>(L"Temperature Sensors");
     ASSERT_EQ(3, page->Rows());
-    Console().RecordHwmInfo = 1;
+    state::Shared().RecordHwmInfo = 1;
     RunRound(*page);
     minute = 1;
     RunRound(*page);
@@ -301,7 +301,7 @@ TEST_F(SensorPageTest, EveryPollAddsALogLineWithRawValuesAndMarks)
     EXPECT_EQ("CPU => 45 SYS => 200 HOT => 95 **=10:01:00 Mon,Dec 14,2026", lines[2]);
 
     // Recording off: nothing more is written.
-    Console().RecordHwmInfo = 0;
+    state::Shared().RecordHwmInfo = 0;
     RunRound(*page);
     EXPECT_EQ(3u, Lines(LogFile()).size());
 }
@@ -320,7 +320,7 @@ TEST_F(SensorPageTest, HostileSensorNamesNeitherBreakNorAddLines)
     }
     auto page = Open<CFanPage>(L"FAN");
     ASSERT_EQ(5, page->Rows());
-    Console().RecordHwmInfo = 1;
+    state::Shared().RecordHwmInfo = 1;
     RunRound(*page);
     RunRound(*page);
     const auto lines = Lines(LogFile());
@@ -345,7 +345,7 @@ TEST_F(SensorPageTest, SettingsSaveAndLoadAsTheFileKeepsThem)
     Script(L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n"
            L"object 1 33 \"SYS FAN\" value=1800 info=0,5000,500,1,0,0,0\n");
     auto fan = Open<CFanPage>(L"FAN");
-    const wchar_t* ini = Console().settingsPath;
+    const wchar_t* ini = settings::Paths().settingsPath;
 
     Click(temp->AlertBox(0));
     temp->SaveSettings();
@@ -401,7 +401,7 @@ TEST_F(SensorPageTest, AConnectionLostMidPollStopsPollingUntilReconnected)
     Script(L"value 16 50\nvalue 17 60\nfault ExecMethod:GetValue 0x800706BA once");
     const int before = CallsOf(L"GetValue");
     RunRound(*page);
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
     EXPECT_EQ(1, main.lost.load()) << "one report of the loss";
     EXPECT_EQ(0u, page->WorkTimerPeriod()) << "timer 100 stopped";
     // The failed call never reached the firmware; the second sensor would have.
@@ -409,11 +409,11 @@ TEST_F(SensorPageTest, AConnectionLostMidPollStopsPollingUntilReconnected)
     EXPECT_EQ(L"45", page->ReadingTextOf(0)) << "the rows keep their readings";
     EXPECT_EQ(L"-56", page->ReadingTextOf(1));
 
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     page->Reconnected();
     EXPECT_EQ(5000u, page->WorkTimerPeriod());
     RunRound(*page);
-    EXPECT_EQ(L"", Console().StatusText.Get()) << "a good reading clears the status line";
+    EXPECT_EQ(L"", state::Shared().StatusText.Get()) << "a good reading clears the status line";
     EXPECT_EQ(L"50", page->ReadingTextOf(0));
     EXPECT_EQ(L"60", page->ReadingTextOf(1));
     EXPECT_EQ(1, main.lost.load());

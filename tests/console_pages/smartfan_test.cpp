@@ -64,12 +64,12 @@ protected:
     void SetUp() override
     {
         BoardConsoleTest::SetUp();
-        Wmi().SetRemote(false);
-        ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+        Session().Access().SetRemote(false);
+        ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
     }
     void TearDown() override
     {
-        Console().StatusText.Clear();
+        state::Shared().StatusText.Clear();
         BoardConsoleTest::TearDown();
     }
 
@@ -78,7 +78,7 @@ protected:
 
     std::unique_ptr<CSmartFanPage> Open()
     {
-        auto page = MakePage<CSmartFanPage>();
+        auto page = MakePage<CSmartFanPage>(Session());
         page->SetTitle(L"Smart Fan(C)");
         EXPECT_EQ(0, page->PageProbe(CSmartFanPage::kObjectType));
         EXPECT_TRUE(page->CreatePage(main.hwnd));
@@ -137,7 +137,7 @@ TEST_F(SmartFanPageTest, InitialisationReadsEachFanAndShowsItsOfferedMode)
     // The first fan offers only Manual, though its bit 2 says Auto.
     Fans(L"object 5 80 \"CPU FAN\" value=0x04030201 value2=0x08070605 status=" + std::to_wstring(kManualOnly | (255 << 16)) +
          L"\nobject 5 96 \"SYS FAN\" value=1 value2=2 status=0\n");
-    auto page = MakePage<CSmartFanPage>();
+    auto page = MakePage<CSmartFanPage>(Session());
     ASSERT_EQ(0, page->PageProbe(5));
     ASSERT_TRUE(page->CreatePage(main.hwnd));
     EXPECT_EQ(L"GetObjectID ID=5\nGetValue ID=80\nGetValue ID=96\n", Calls()) << "the probe, then one reading per fan";
@@ -164,9 +164,9 @@ TEST_F(SmartFanPageTest, InitialisationReadsEachFanAndShowsItsOfferedMode)
 
     // A board with no controllable fan: not offered; a failed listing answers its code.
     Script(L"clear objects");
-    EXPECT_EQ(-1, MakePage<CSmartFanPage>()->PageProbe(5));
+    EXPECT_EQ(-1, MakePage<CSmartFanPage>(Session())->PageProbe(5));
     Script(L"fault ExecMethod:GetObjectID 0x80041001 once");
-    EXPECT_EQ(WMIACCESS::Result::MethodFailed, MakePage<CSmartFanPage>()->PageProbe(5));
+    EXPECT_EQ(WMIACCESS::Result::MethodFailed, MakePage<CSmartFanPage>(Session())->PageProbe(5));
 }
 
 TEST_F(SmartFanPageTest, SetSendsWhatWasTypedAndReadsTheFanBack)
@@ -270,25 +270,26 @@ TEST_F(SmartFanPageTest, ALostConnectionKeepsSettingAndIsReportedOnce)
     Press(*page);
     WaitSettled(*page);
     EXPECT_EQ(L"Setting", page->SetButton().Caption());
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
     EXPECT_EQ(1, main.lost.load());
     EXPECT_EQ(L"", Calls()) << "the set never reached the firmware, and nothing was read";
 
-    // A press while the connection is gone (8) reports it likewise.
-    Console().StatusText.Clear();
+    // A press while the connection is gone (8) reports it likewise; the main
+    // window has heard of this loss already.
+    state::Shared().StatusText.Clear();
     Press(*page);
     WaitSettled(*page);
     EXPECT_EQ(L"Setting", page->SetButton().Caption());
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
-    EXPECT_EQ(2, main.lost.load());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
+    EXPECT_EQ(1, main.lost.load());
     EXPECT_EQ(L"", Calls());
 
     // Once the connection is back, the next setting ends with "Set".
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     Press(*page);
     WaitSettled(*page);
     EXPECT_EQ(L"Set", page->SetButton().Caption());
-    EXPECT_EQ(2, main.lost.load());
+    EXPECT_EQ(1, main.lost.load());
     EXPECT_EQ(SetLine(80, Bytes(1, 2, 3, 4), Bytes(5, 6, 7, 8)) + GetLine(80), Calls());
 }
 
@@ -298,7 +299,7 @@ TEST_F(SmartFanPageTest, LoadSettingsFillsTheRecordsAndWritesOnlyTheCurrentFan)
          L"object 5 96 \"SYS FAN\" value=7 value2=8 status=0\n"
          L"object 5 112 \"AUX FAN\" value=0x0A0B0C0D value2=5 status=" + std::to_wstring(kAutoOnly) + L"\n");
     auto page = Open();
-    const wchar_t* ini = Console().settingsPath;
+    const wchar_t* ini = settings::Paths().settingsPath;
     // The current fan's stored status says: the linear rule, Auto.
     ASSERT_TRUE(profile::WriteEntry(ini, L"SmartFan", L"CPU FAN", L"4030201 8070605 2"));
     ASSERT_TRUE(profile::WriteEntry(ini, L"SmartFan", L"SYS FAN", L"a b c d " + std::wstring(300, L'f')));
@@ -350,7 +351,7 @@ TEST_F(SmartFanPageTest, LoadingAFanThatOffersOneModeSendsThatMode)
         SCOPED_TRACE(c.name);
         Fans(L"object 5 80 \"CPU FAN\" value=0 value2=0 status=" + std::to_wstring(c.firmwareStatus) + L"\n");
         auto page = Open();
-        ASSERT_TRUE(profile::WriteEntry(Console().settingsPath, L"SmartFan", L"CPU FAN", c.stored));
+        ASSERT_TRUE(profile::WriteEntry(settings::Paths().settingsPath, L"SmartFan", L"CPU FAN", c.stored));
         page->LoadSettings();
         EXPECT_EQ(c.manual, Visible(page->ManualBox().GetHwnd()));
         EXPECT_EQ(!c.manual, Visible(page->AutoBox().GetHwnd()));
@@ -376,7 +377,7 @@ TEST_F(SmartFanPageTest, FanNamesAreKeysThatReadBack)
     auto page = Open();
     ASSERT_EQ(5, page->Fans());
     page->SaveSettings();
-    EXPECT_EQ(L"1 a 0", profile::ReadText(Console().settingsPath, L"SmartFan", L"A_B"));
+    EXPECT_EQ(L"1 a 0", profile::ReadText(settings::Paths().settingsPath, L"SmartFan", L"A_B"));
     // Change every record, then load what was saved.
     Script(L"value 80 0 0 0\nvalue 96 0 0 0\nvalue 112 0 0 0\nvalue 128 0 0 0\nvalue 144 0 0 0");
     auto fresh = Open();

@@ -76,21 +76,21 @@ protected:
     void SetUp() override
     {
         BoardConsoleTest::SetUp();
-        Console().WdtStartText.Clear();
-        Wmi().SetRemote(false);
-        ASSERT_EQ(0, Wmi().Connect(L"Local(127.0.0.1)", L"", L""));
+        state::Shared().WdtStartText.Clear();
+        Session().Access().SetRemote(false);
+        ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
         Script(L"reset");
     }
     void TearDown() override
     {
-        Console().StatusText.Clear();
-        Console().WdtStartText.Clear();
+        state::Shared().StatusText.Clear();
+        state::Shared().WdtStartText.Clear();
         BoardConsoleTest::TearDown();
     }
 
     std::unique_ptr<CWdtPage> Open()
     {
-        auto page = MakePage<CWdtPage>();
+        auto page = MakePage<CWdtPage>(Session());
         page->UseEventLog(CEventLog(folder, [] {
             SYSTEMTIME t = {};
             t.wYear = 2026;
@@ -190,7 +190,7 @@ TEST_F(WdtPageTest, StartReloadAndStopSendExactlyTheirRowsAndMoveTheControls)
     EXPECT_TRUE(page->Running());
     EXPECT_EQ(L"Stop", page->StartStopButton().Caption());
     EXPECT_EQ(L"WDT is Running", page->Status());
-    EXPECT_EQ(L"WTD Start Work AT 10:00:00 Mon,Dec 14,2026", Console().WdtStartText.Get());
+    EXPECT_EQ(L"WTD Start Work AT 10:00:00 Mon,Dec 14,2026", state::Shared().WdtStartText.Get());
     EXPECT_FALSE(InputsEnabled(*page));
     EXPECT_TRUE(Enabled(page->ReloadBox().GetHwnd())) << "Reload Timer stays enabled";
     EXPECT_TRUE(Enabled(page->StartStopButton().GetHwnd())) << "and so does the button";
@@ -209,7 +209,7 @@ TEST_F(WdtPageTest, StartReloadAndStopSendExactlyTheirRowsAndMoveTheControls)
     EXPECT_EQ(L"Start", page->StartStopButton().Caption());
     EXPECT_EQ(L"WDT is Stopped", page->Status());
     EXPECT_TRUE(InputsEnabled(*page));
-    EXPECT_EQ(L"", Console().StatusText.Get());
+    EXPECT_EQ(L"", state::Shared().StatusText.Get());
 }
 
 TEST_F(WdtPageTest, TypedCountsAreClampedForTheArmAndTimeTheReloads)
@@ -235,7 +235,7 @@ TEST_F(WdtPageTest, TypedCountsAreClampedForTheArmAndTimeTheReloads)
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.typed) + (c.minutes ? " minutes" : " seconds"));
         Script(L"reset");
-        Console().WdtStartText.Clear();
+        state::Shared().WdtStartText.Clear();
         Click(c.minutes ? page->ByMinuteBox() : page->BySecondBox());
         Type(*page, c.typed);
         PressAndWait(*page);
@@ -247,7 +247,7 @@ TEST_F(WdtPageTest, TypedCountsAreClampedForTheArmAndTimeTheReloads)
             EXPECT_EQ(L"Start", page->StartStopButton().Caption());
             EXPECT_TRUE(InputsEnabled(*page));
             EXPECT_EQ(0u, page->WorkTimerPeriod());
-            EXPECT_EQ(L"", Console().WdtStartText.Get());
+            EXPECT_EQ(L"", state::Shared().WdtStartText.Get());
             continue;
         }
         EXPECT_TRUE(page->Running());
@@ -299,7 +299,7 @@ TEST_F(WdtPageTest, TheProbeReadsTheMaximumWithoutAWindow)
         SCOPED_TRACE(Narrow(c.script));
         Script(L"reset\nwdt 255");
         Script(c.script);
-        auto page = MakePage<CWdtPage>();
+        auto page = MakePage<CWdtPage>(Session());
         EXPECT_EQ(c.answer, page->PageProbe(3));
         EXPECT_EQ(c.maximum, page->Maximum());
         EXPECT_EQ(L"WDT(0~" + std::to_wstring(c.maximum) + L")", page->Label());
@@ -336,7 +336,7 @@ TEST_F(WdtPageTest, AConnectionLostInAReloadStopsTheTimerAndReconnectedArmsAgain
     RunRound(*page);
     EXPECT_EQ(wdt::Failure::Reload, page->Failure());
     EXPECT_EQ(L"Reload WTD Fail.", page->Status());
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
     EXPECT_EQ(0u, page->WorkTimerPeriod()) << "timer 100 stopped";
     EXPECT_EQ(1, main.lost.load()) << "the main window hears of the loss";
     EXPECT_GT(main.repaints.load(), repaints);
@@ -344,7 +344,7 @@ TEST_F(WdtPageTest, AConnectionLostInAReloadStopsTheTimerAndReconnectedArmsAgain
     EXPECT_EQ(L"Stop", page->StartStopButton().Caption());
     EXPECT_EQ(std::vector<std::wstring>{Arm(30, 1)}, WdtCalls()) << "the failed reload never reached the board";
 
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     const int before = main.repaints;
     page->Reconnected();
     ASSERT_TRUE(WaitUntil([&] { return main.repaints > before; }));
@@ -369,14 +369,14 @@ TEST_F(WdtPageTest, AReArmCutShortByTheNextLossIsTriedAgainAtTheNextReconnect)
 
     // The connection comes back and goes again under the re-arm: the board's
     // watchdog still counts, and nothing reloads it.
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     Script(L"fault ExecMethod:SetWDT 0x800706BE once");
     page->Reconnected();
     ASSERT_TRUE(WaitUntil([&] { return main.lost.load() == 2; }));
     EXPECT_EQ(L"Start WTD Fail.", page->Status());
     EXPECT_FALSE(page->Running());
 
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     const int before = main.repaints;
     page->Reconnected();
     ASSERT_TRUE(WaitUntil([&] { return main.repaints > before && page->Running(); }));
@@ -407,25 +407,26 @@ TEST_F(WdtPageTest, AStopThatFailedIsCarriedOutAtTheReconnect)
     RunRound(*page);
     ASSERT_EQ(1, main.lost.load());
 
-    // Not connected (8): the stop sends nothing and fails.
+    // Not connected (8): the stop sends nothing and fails; the main window
+    // has heard of this loss already.
     PressAndWait(*page);
     EXPECT_EQ(L"Stop WTD Fail.", page->Status());
     EXPECT_TRUE(page->Running());
-    EXPECT_EQ(2, main.lost.load());
+    EXPECT_EQ(1, main.lost.load());
 
     // Back, and gone again under the disarm.
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     Script(L"fault ExecMethod:SetWDT 0x800706BE once");
     const int repaints = main.repaints;
     page->Reconnected();
     // The worker's last act is its repaint request.
     ASSERT_TRUE(WaitUntil([&] { return main.repaints > repaints; })) << "the reconnect's worker did not end";
-    EXPECT_EQ(3, main.lost.load());
+    EXPECT_EQ(2, main.lost.load());
     EXPECT_EQ(L"Stop WTD Fail.", page->Status());
     EXPECT_EQ(L"Stop", page->StartStopButton().Caption());
     EXPECT_EQ(L"armed count=30 unit=0 reloads=0", board->Read(L"wdt"));
 
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     const int before = main.repaints;
     page->Reconnected();
     ASSERT_TRUE(WaitUntil([&] { return main.repaints > before; })) << "the reconnect's worker did not end";
@@ -436,7 +437,7 @@ TEST_F(WdtPageTest, AStopThatFailedIsCarriedOutAtTheReconnect)
     EXPECT_EQ(L"Start", page->StartStopButton().Caption());
     EXPECT_TRUE(InputsEnabled(*page));
     EXPECT_EQ(0u, page->WorkTimerPeriod()) << "no reloads";
-    EXPECT_EQ(3, main.lost.load());
+    EXPECT_EQ(2, main.lost.load());
 
     // Done: a further reconnect sends nothing.
     page->Reconnected();
@@ -454,12 +455,12 @@ TEST_F(WdtPageTest, FailedArmAndDisarmShowTheirTextUntilACallGetsThrough)
     EXPECT_FALSE(page->Running());
     EXPECT_EQ(L"Start", page->StartStopButton().Caption());
     EXPECT_TRUE(InputsEnabled(*page));
-    EXPECT_EQ(L"Server is OFF Line", Console().StatusText.Get());
+    EXPECT_EQ(L"Server is OFF Line", state::Shared().StatusText.Get());
     EXPECT_EQ(1, main.lost.load());
-    EXPECT_EQ(L"", Console().WdtStartText.Get());
+    EXPECT_EQ(L"", state::Shared().WdtStartText.Get());
 
     // Not running: a reconnect arms nothing.
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     page->Reconnected();
     ui::PumpFor(100);
     EXPECT_TRUE(WdtCalls().empty());
@@ -477,12 +478,13 @@ TEST_F(WdtPageTest, FailedArmAndDisarmShowTheirTextUntilACallGetsThrough)
     EXPECT_FALSE(InputsEnabled(*page));
     EXPECT_EQ(2, main.lost.load());
 
-    // Not connected (8) counts as a failure too, and sends nothing.
+    // Not connected (8) counts as a failure too, and sends nothing; the main
+    // window has heard of this loss already.
     PressAndWait(*page);
     EXPECT_EQ(L"Stop WTD Fail.", page->Status());
-    EXPECT_EQ(3, main.lost.load());
+    EXPECT_EQ(2, main.lost.load());
 
-    ASSERT_EQ(0, Wmi().Connect(L"", L"", L""));
+    ASSERT_EQ(0, Session().Connect(L"", L"", L""));
     PressAndWait(*page);
     EXPECT_FALSE(page->Running());
     EXPECT_EQ(L"WDT is Stopped", page->Status());
@@ -492,7 +494,7 @@ TEST_F(WdtPageTest, FailedArmAndDisarmShowTheirTextUntilACallGetsThrough)
 TEST_F(WdtPageTest, SettingsSaveAndALoadThatRunsArms)
 {
     auto page = Open();
-    const wchar_t* ini = Console().settingsPath;
+    const wchar_t* ini = settings::Paths().settingsPath;
     page->SaveSettings();
     EXPECT_EQ(L"0 1 0 0", profile::ReadText(ini, L"WDT", L"Value")) << "an empty field saves 0";
 
@@ -521,7 +523,7 @@ TEST_F(WdtPageTest, AMissingOrMalformedValueChangesNothing)
 {
     auto page = Open();
     Type(*page, L"45");
-    const wchar_t* ini = Console().settingsPath;
+    const wchar_t* ini = settings::Paths().settingsPath;
     const wchar_t* values[] = {L"", L"abc", L"30 0 1", L"30 x 1 1", L"99999999999 0 1 1", L"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9"};
     for (const wchar_t* value : values) {
         SCOPED_TRACE(Narrow(value));

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "app/console_state.h"
+#include "settings/datapaths.h"
 #include "settings_folder.h"
 
 namespace {
@@ -143,9 +143,9 @@ TEST(DataFolderUser, TheUsersFolderIsMadeUnderLocalAppData)
 // the logs beside itself.
 TEST(DataFolderStartUp, AProgramInAWritableFolderKeepsItsDataBesideIt)
 {
-    ConsoleState& console = Console();
+    settings::DataPaths& console = settings::Paths();
     const std::wstring program = console.programDir, data = console.dataDir, settings = console.settingsPath;
-    ASSERT_TRUE(InitProgramPaths());
+    ASSERT_TRUE(settings::InitProgramPaths());
     const std::wstring gotProgram = console.programDir, gotData = console.dataDir, gotSettings = console.settingsPath;
     const bool writable = console.dataWritable;
     SetConsoleText(console.programDir, program.c_str());

@@ -1,7 +1,7 @@
 #pragma once
 // The console's process-wide parts for one test program: GDI+, the shared
 // images, a settings and log folder of the test's own under the build tree,
-// and the one WMI connection wired to a simulated board of the test's own.
+// and a firmware session wired to a simulated board of the test's own.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,12 @@
 #include <string>
 
 #include <qorv/com.h>
-#include "app/console_state.h"
 #include "board_model.h"
+#include "session/firmwaresession.h"
+#include "settings/datapaths.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
+#include "state/sharedstate.h"
 #include "test_folder.h"
 #include "wbem_sim.h"
 
@@ -22,11 +25,11 @@ public:
     {
         gdiplus_ = std::make_unique<skin::GdiplusSession>();
         ASSERT_TRUE(gdiplus_->ok());
-        LoadSharedImages();
+        skin::LoadSharedImages();
     }
     void TearDown() override
     {
-        ReleaseSharedImages();
+        skin::ReleaseSharedImages();
         gdiplus_.reset();
     }
 
@@ -34,7 +37,7 @@ private:
     std::unique_ptr<skin::GdiplusSession> gdiplus_;
 };
 
-// Each test gets a fresh board behind the console's connection object, and an
+// Each test gets a fresh board behind a firmware session of its own, and an
 // empty folder for Set.ini and the logs (`folder`, ending with a backslash).
 class BoardConsoleTest : public ::testing::Test {
 protected:
@@ -47,16 +50,15 @@ protected:
     void SetUp() override
     {
         auto model = board;
-        Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>([this, model](IWbemLocator** locator) {
+        session_ = std::make_unique<session::FirmwareSession>([this, model](IWbemLocator** locator) {
             ++locatorsMade;
             if (connectDelayMs) ::Sleep(connectDelayMs);
             return boardsim::CreateLocator(model, locator);
         });
-        Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
-        Console().StatusText.Clear();
-        Console().AlarmState = 0;
-        Console().RecordHwmInfo = 0;
-        Console().closing = 0;
+        state::Shared().StatusText.Clear();
+        state::Shared().AlarmState = 0;
+        state::Shared().RecordHwmInfo = 0;
+        state::Shared().closing = 0;
         Script(L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
                L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n"
                L"remote 10.0.0.5 user=admin password=s3cret\n");
@@ -64,17 +66,18 @@ protected:
     }
     void TearDown() override
     {
-        Console().wmi->Exit();
-        Console().wmi.reset();
+        session_.reset();
     }
+
+    session::FirmwareSession& Session() noexcept { return *session_; }
 
     // <test program's folder>\work\<test name>\, emptied.
     void MakeFolder()
     {
         folder = testfolder::Fresh(L"work");
-        SetConsoleText(Console().programDir, folder.c_str());
-        SetConsoleText(Console().dataDir, folder.c_str());
-        SetConsoleText(Console().settingsPath, (folder + L"Set.ini").c_str());
+        SetConsoleText(settings::Paths().programDir, folder.c_str());
+        SetConsoleText(settings::Paths().dataDir, folder.c_str());
+        SetConsoleText(settings::Paths().settingsPath, (folder + L"Set.ini").c_str());
     }
 
     void Script(const std::wstring& text)
@@ -84,4 +87,7 @@ protected:
     }
     std::wstring Calls() { return board->Read(L"calls"); }
     long Count(const wchar_t* key) { return std::stol(board->Read(key)); }
+
+private:
+    std::unique_ptr<session::FirmwareSession> session_;
 };

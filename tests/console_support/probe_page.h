@@ -8,8 +8,8 @@
 
 class ProbePage : public Cpage {
 public:
-    ProbePage(int index, int answer, std::vector<int>* reconnected = nullptr)
-        : index_(index), answer_(answer), log_(reconnected)
+    ProbePage(session::FirmwareSession& session, int index, int answer, std::vector<int>* reconnected = nullptr)
+        : Cpage(session), index_(index), answer_(answer), log_(reconnected)
     {
     }
     int PageProbe(int index) override

@@ -60,6 +60,12 @@ SHAPE = {
 # (name, files added or replaced, what each reported line holds; none: the shape holds)
 CASES = [
     ("the shape as drawn", {}, []),
+    ("the tool's header made from its message file, though the console has one of that name",
+     {"tools/qorvctl/messages.mc": "MessageId=1\n", "tools/qorvctl/eventlog.h": '#include "messages.h"\n'},
+     []),
+    ("the tool that includes the console's header of that name, having no message file",
+     {"tools/qorvctl/eventlog.h": '#include "messages.h"\n'},
+     [["tools/qorvctl/eventlog.h:1:", "console/ui", "tools/qorvctl may not include"]]),
     ("a page base that includes the application",
      {"console/app/console_state.h": "",
       "console/page/page.h": SHAPE["console/page/page.h"] + '#include "app/console_state.h"\n'},

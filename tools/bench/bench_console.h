@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "app/console_state.h"
 #include "app/pagebar.h"
 #include "app/vellqorvdlg.h"
 #include "board_model.h"
+#include "session/firmwaresession.h"
+#include "settings/datapaths.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 #include "wbem_sim.h"
@@ -29,9 +31,9 @@ inline std::wstring UseWorkFolder(const wchar_t* name)
     dir += name;
     dir += L'\\';
     ::CreateDirectoryW(dir.c_str(), nullptr);
-    SetConsoleText(Console().programDir, dir.c_str());
-    SetConsoleText(Console().dataDir, dir.c_str());
-    SetConsoleText(Console().settingsPath, (dir + L"Set.ini").c_str());
+    SetConsoleText(settings::Paths().programDir, dir.c_str());
+    SetConsoleText(settings::Paths().dataDir, dir.c_str());
+    SetConsoleText(settings::Paths().settingsPath, (dir + L"Set.ini").c_str());
     return dir;
 }
 
@@ -51,16 +53,15 @@ int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim
     }
     prepare(*board);
     auto model = board;
-    Console().wmi = std::make_unique<WMIACCESS::CWmiMethod>(
+    session::FirmwareSession session(
         [model](IWbemLocator** locator) { return boardsim::CreateLocator(model, locator); });
-    Console().wmi->SetStatusLine([](const wchar_t* text) { Console().StatusText.Set(text); });
-    Console().StatusText.Clear();
-    Wmi().SetRemote(false);
+    state::Shared().StatusText.Clear();
+    session.Access().SetRemote(false);
     int status = 1;
-    if (Wmi().Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
+    if (session.Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
         std::printf("could not connect to the simulated board\n");
     } else {
-        CVellQorvDlg dlg(false);
+        CVellQorvDlg dlg(session, false);
         if (!dlg.Create(nullptr)) {
             std::printf("main window not created\n");
         } else {
@@ -74,8 +75,7 @@ int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim
             ::SendMessageW(main, WM_CLOSE, 0, 0);
         }
     }
-    Console().wmi->Exit();
-    Console().wmi.reset();
+    session.Exit();
     return status;
 }
 

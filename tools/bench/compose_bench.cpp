@@ -36,7 +36,6 @@
 
 #include <qorv/com.h>
 #include <qorv/select_object.h>
-#include "app/console_state.h"
 #include "app/vellqorvdlg.h"
 #include "bench_console.h"
 #include "bench_resources.h"
@@ -45,7 +44,9 @@
 #include "pages/logpage.h"
 #include "pages/sensorlistpage.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
 #include "skin/surface.h"
+#include "state/sharedstate.h"
 #include "ui/layeredsurface.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
@@ -322,7 +323,7 @@ void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int h
         const LONGLONG t3 = Now();
         skin::DrawTextAt(*g, dlg.ServerText(), L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 24.0f, 4.0f);
         wchar_t status[kTextUnits];
-        Console().StatusText.CopyTo(status);
+        state::Shared().StatusText.CopyTo(status);
         skin::DrawTextAt(*g, status, L"Arial", 17.0f, Gdiplus::FontStyleBold, kWhite, 140.0f, 4.0f);
         skin::DrawTextAt(*g, dlg.VersionText(), L"Arial", 16.0f, Gdiplus::FontStyleBoldItalic, kVersionColour,
                          190.0f, static_cast<float>(height - 41));
@@ -377,7 +378,7 @@ void MeasureEventListPieces(CVellQorvDlg& dlg, int n, int width, int height)
     Gdiplus::Graphics g(kept.Bitmap());
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     CMyButton* button = dlg.PageButton(kPageEvent);
-    const std::wstring eventText = Console().TempAlarmText.Get();
+    const std::wstring eventText = state::Shared().TempAlarmText.Get();
     const wchar_t* eventLine = eventText.c_str();
 
     std::printf("\n3. Pieces, each onto an existing surface (%d runs)\n", n);
@@ -401,7 +402,7 @@ void MeasureEventListPieces(CVellQorvDlg& dlg, int n, int width, int height)
     {
         // The background is drawn onto a surface that is still fully
         // transparent, where source-over and a plain copy give the same pixels.
-        Gdiplus::Image* background = Console().background.get();
+        Gdiplus::Image* background = skin::SharedImages().background.get();
         PrintRow("background onto a new surface, source-over (as now)", Time(n, [&] {
                      ui::LayeredSurface s(width, height);
                      Gdiplus::Graphics fresh(s.Bitmap());
@@ -550,7 +551,7 @@ void MeasureTemperaturePieces(CVellQorvDlg& dlg, int n, int width, int height)
                  Gdiplus::StringFormat oneLine;
                  oneLine.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
              }));
-    PrintRow("row bar image 160 drawn", Time(n, [&] { skin::DrawImage(g, Console().rowBar.get(), 51, 170); }));
+    PrintRow("row bar image 160 drawn", Time(n, [&] { skin::DrawImage(g, skin::SharedImages().rowBar.get(), 51, 170); }));
     {
         Gdiplus::FontFamily family(L"Arial");
         Gdiplus::Font font(&family, 18.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
@@ -643,8 +644,8 @@ void MeasureResources(CVellQorvDlg& dlg, int count)
 
 void DescribeEventTexts(CVellQorvDlg&)
 {
-    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", Console().TempAlarmText.Get().c_str(),
-                Console().FanAlarmText.Get().c_str(), Console().WdtStartText.Get().c_str());
+    std::printf("Event texts: \"%ls\" / \"%ls\" / \"%ls\"\n", state::Shared().TempAlarmText.Get().c_str(),
+                state::Shared().FanAlarmText.Get().c_str(), state::Shared().WdtStartText.Get().c_str());
 }
 
 bool FillEventList(CVellQorvDlg&)
@@ -655,7 +656,7 @@ bool FillEventList(CVellQorvDlg&)
 
 RepaintFigures MeasureAll(CVellQorvDlg& dlg, const BenchCase& c, const Options& options)
 {
-    Gdiplus::Image* background = Console().background.get();
+    Gdiplus::Image* background = skin::SharedImages().background.get();
     const int width = skin::Width(background);
     const int height = skin::Height(background);
     HWND main = dlg.GetHwnd();
@@ -724,8 +725,8 @@ int Run(const Options& options)
         std::printf("GDI+ did not start\n");
         return 1;
     }
-    LoadSharedImages();
-    Gdiplus::Image* background = Console().background.get();
+    skin::LoadSharedImages();
+    Gdiplus::Image* background = skin::SharedImages().background.get();
     if (!background) {
         std::printf("background image 129 missing\n");
         return 1;
@@ -781,7 +782,7 @@ int Run(const Options& options)
     PrintSummaryRow(eventList.title, eventFigures);
     PrintSummaryRow(temperature.title, temperatureFigures);
     PrintSummaryRow(dio.title, dioFigures);
-    ReleaseSharedImages();
+    skin::ReleaseSharedImages();
     return status;
 }
 

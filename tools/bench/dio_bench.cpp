@@ -23,13 +23,13 @@
 #include <vector>
 
 #include <qorv/com.h>
-#include "app/console_state.h"
 #include "app/pagebar.h"
 #include "app/vellqorvdlg.h"
 #include "bench_console.h"
 #include "board_model.h"
 #include "pages/diopage.h"
 #include "skin/images.h"
+#include "skin/sharedimages.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 #include "wbem_sim.h"
@@ -172,7 +172,7 @@ int RunBench(const Options& options)
         std::printf("GDI+ did not start\n");
         return 1;
     }
-    LoadSharedImages();
+    skin::LoadSharedImages();
     qorv::com_init com;
     if (!com.succeeded()) {
         std::printf("COM did not start: 0x%08lx\n", static_cast<unsigned long>(com.result()));
@@ -183,7 +183,7 @@ int RunBench(const Options& options)
     std::shared_ptr<boardsim::BoardModel> board;
     const int status = bench::WithConsoleOnBoard(L"dio 8 8 in=0x00 out=0x00\n", kPageDio, board,
                                                  [&](CVellQorvDlg& dlg) { return Measure(dlg, *board, options); });
-    ReleaseSharedImages();
+    skin::ReleaseSharedImages();
     return status;
 }
 

@@ -17,7 +17,8 @@
 // against its period, and what it saw of the firmware lock. The end says
 // whether the run held: no growth after the first minutes, every loss
 // recovered with every page back at work, no log line lost, no call made
-// while another thread held the firmware lock. Status 0 when it held.
+// while another thread held the firmware lock, no page round that failed
+// with an exception. Status 0 when it held.
 // A program that prints figures, not a test.
 
 #include <windows.h>
@@ -34,14 +35,15 @@
 #include <tuple>
 #include <vector>
 
-#include "app/console_state.h"
 #include "app/pagebar.h"
 #include "app/vellqorvdlg.h"
 #include "bench_console.h"
 #include "bench_resources.h"
 #include "board_model.h"
 #include "page/page.h"
+#include "settings/datapaths.h"
 #include "settings/profile.h"
+#include "state/sharedstate.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -110,7 +112,7 @@ struct Watch {
         const Kind kind = KindOf(call);
         ++calls[kind];
         lastCall[kind] = ::GetTickCount64();
-        if (Cpage::HoldsFirmwareLock()) {
+        if (session::FirmwareSession::HoldsFirmwareLock()) {
             ++locked;
             return;
         }
@@ -446,6 +448,11 @@ bool Soak::Verdict()
     for (const std::wstring& call : watch_.violationCalls) std::printf("\n    %ls", call.c_str());
     std::printf("%s\n", lockHeld ? "" : "  VIOLATED");
     held = held && lockHeld;
+    // A page's round that throws is cut short; the worker goes on, so only
+    // this count shows it.
+    const unsigned failedRounds = Cpage::FailedRoundsInProcess();
+    std::printf("  page rounds that failed with an exception: %u%s\n", failedRounds, failedRounds ? "  FAILED" : "");
+    held = held && failedRounds == 0;
     std::printf("  settings saved and loaded %d times, pages switched %d times\n", saves_, pageSwitches_);
     std::printf("soak: %s\n", held ? "HELD" : "FAILED");
     return held;
@@ -456,11 +463,11 @@ int Soak::Run()
     start_ = ::GetTickCount64();
     lastWatch_ = start_;
     // The operator's stored watchdog, armed by a load; every round logged.
-    profile::WriteEntry(Console().settingsPath, L"WDT", L"Value", kWdtSetting);
+    profile::WriteEntry(settings::Paths().settingsPath, L"WDT", L"Value", kWdtSetting);
     ::SendMessageW(dlg_.GetHwnd(), ui::WM_LOAD_ALL, 0, 0);
     // The SETUP page's "RecordInfo" box. Each sensor page's count starts
     // right after a round of its own, four seconds away from the next.
-    Console().RecordHwmInfo = 1;
+    state::Shared().RecordHwmInfo = 1;
     for (auto [page, rounds, lines, section] : {std::tuple{kPageTemp, &tempRoundsBase_, &tempLinesBase_, "TEMP"},
                                                 std::tuple{kPageFan, &fanRoundsBase_, &fanLinesBase_, "FAN"}}) {
         const unsigned before = dlg_.Page(page)->RoundsDone();

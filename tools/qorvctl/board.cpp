@@ -9,8 +9,9 @@
 
 #include <qorv/wipe.h>
 
-#include "rules/failuretext.h"
 #include "rules/dio.h"
+#include "rules/failuretext.h"
+#include "rules/records.h"
 #include "rules/sensorlist.h"
 #include "rules/wdt.h"
 
@@ -160,7 +161,8 @@ Snapshot ReadSnapshot()
 
 bool IsConnectionLoss(int result) noexcept
 {
-    return result == QORVSDK_CONNECTION_LOST || result == QORVSDK_NOT_CONNECTED;
+    // The SDK answers the access layer's own result codes.
+    return result >= 0 && result <= 0xFF && WMIACCESS::IsLostResult(static_cast<uint8_t>(result));
 }
 
 const wchar_t* ResultText(int result) noexcept

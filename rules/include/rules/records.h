@@ -53,6 +53,13 @@ constexpr uint8_t PowerMethodFailed = 24;
 constexpr uint8_t BadPowerMode = 25;
 } // namespace Result
 
+// Whether a call's result means the connection is gone: refused because it is
+// marked lost, or lost during the call.
+constexpr bool IsLostResult(uint8_t result) noexcept
+{
+    return result == Result::NotConnected || result == Result::ConnectionLost;
+}
+
 // HRESULTs that mean the server went away.
 constexpr long kRpcServerUnavailable = static_cast<long>(0x800706BA);
 constexpr long kRpcCallFailed = static_cast<long>(0x800706BE);
