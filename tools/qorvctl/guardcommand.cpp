@@ -1,0 +1,196 @@
+// qorvctl guard: the command line, the plain event log and Ctrl+C.
+
+#include <windows.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <qorv/unique_handle.h>
+
+#include "board.h"
+#include "exitstatus.h"
+#include "guard.h"
+#include "output.h"
+#include "rules/wdt.h"
+#include "text.h"
+
+namespace qorvctl {
+
+namespace guard {
+
+const char* SeverityName(Severity severity) noexcept
+{
+    switch (severity) {
+    case Severity::Information: return "information";
+    case Severity::Warning: return "warning";
+    case Severity::Error: return "error";
+    }
+    return "";
+}
+
+const std::vector<int>& EventIds()
+{
+    static const std::vector<int> ids = [] {
+        std::vector<int> all;
+        for (int id = EventId::Started; id <= EventId::OutputOff; ++id) all.push_back(id);
+        return all;
+    }();
+    return ids;
+}
+
+namespace {
+
+class LogFile : public Reporter {
+public:
+    explicit LogFile(std::wstring path) : path_(std::move(path)) {}
+    void Report(int id, Severity severity, const std::string& text) noexcept override
+    {
+        try {
+            const std::string line = UtcText(UnixNowMs()) + " " + SeverityName(severity) + " " + std::to_string(id) + " " + text + "\r\n";
+            std::lock_guard<std::mutex> hold(lock_);
+            qorv::unique_file file(CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file) return;
+            DWORD written = 0;
+            WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        } catch (...) {
+            // Out of memory: the event is lost, the guard goes on.
+        }
+    }
+
+private:
+    std::wstring path_;
+    std::mutex lock_;
+};
+
+// The foreground guard's console: every event also on stderr.
+class Terminal : public Reporter {
+public:
+    void Report(int id, Severity severity, const std::string& text) noexcept override
+    {
+        try {
+            WriteErr("qorvctl guard: " + std::string(SeverityName(severity)) + " " + std::to_string(id) + ": " + text + "\n");
+        } catch (...) {
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Reporter> LogFileReporter(const std::wstring& path) { return std::make_unique<LogFile>(path); }
+
+} // namespace guard
+
+namespace {
+
+struct GuardOptions {
+    std::string config;
+    bool check = false;
+    bool clearHistory = false;
+};
+
+// Ctrl+C, Ctrl+Break and a closing console stop the guard.
+HANDLE g_guardStop = nullptr;
+
+BOOL WINAPI OnGuardConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+        if (g_guardStop) SetEvent(g_guardStop);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+int RunCheck(const guard::Config& config)
+{
+    // The plan is judged against the board's watchdog when it answers, else
+    // against the largest count any board takes.
+    Session session(Target{});
+    std::optional<int32_t> maximum;
+    bool read = false;
+    if (session.Open() == QORVSDK_OK) read = ReadWdtMaximum(maximum) == QORVSDK_OK;
+    const int32_t max = maximum.value_or(wdt::kDefaultMaximum);
+    WriteOut(guard::PlanText(config, max));
+    if (!read) WriteOut("(the board did not answer: judged against the default maximum " + std::to_string(max) + ")\n");
+    const std::vector<std::string> refusals = guard::PlanRefusals(config, max);
+    for (const std::string& r : refusals) WriteErr("qorvctl guard: refused: " + r + "\n");
+    return refusals.empty() ? ExitStatus::Ok : ExitStatus::Usage;
+}
+
+int RunClear(const guard::Config& config)
+{
+    guard::HistoryFile history(FromUtf8(config.historyPath), config.historyMaxBytes);
+    std::string why;
+    if (!history.Append({guard::UnixNowMs(), guard::Entry::Cleared, "cleared by an operator"}, why)) {
+        WriteErr("qorvctl guard: cannot write the history " + config.historyPath + ": " + why + "\n");
+        return ExitStatus::Internal;
+    }
+    guard::LogFileReporter(guard::EventLogPath(history.path()))
+        ->Report(guard::EventId::HistoryCleared, guard::Severity::Information,
+                 "the boot-loop guard was cleared by an operator");
+    WriteOut("cleared: the guard arms again at its next start, or now if it runs\n");
+    return ExitStatus::Ok;
+}
+
+int RunForeground(const guard::Config& config)
+{
+    qorv::unique_handle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_guardStop = stop.get();
+    SetConsoleCtrlHandler(OnGuardConsoleControl, TRUE);
+    guard::Reporters reporters;
+    reporters.Add(guard::LogFileReporter(guard::EventLogPath(FromUtf8(config.historyPath))));
+    reporters.Add(std::make_unique<guard::Terminal>());
+    GuardStatus status;
+    const int result = guard::RunGuard(config, reporters, stop.get(), status);
+    SetConsoleCtrlHandler(OnGuardConsoleControl, FALSE);
+    g_guardStop = nullptr;
+    return result;
+}
+
+} // namespace
+
+std::optional<guard::Config> LoadGuardConfig(const std::string& path, const char* command)
+{
+    std::ifstream in(FromUtf8(path).c_str(), std::ios::binary);
+    if (!in) {
+        WriteErr(std::string(command) + ": cannot read " + path + "\n");
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    std::optional<guard::Config> config = guard::ParseConfig(text.str(), why);
+    if (!config) WriteErr(std::string(command) + ": " + path + ": " + why + "\n");
+    return config;
+}
+
+void AddGuardCommand(CLI::App& app, int& status)
+{
+    int* const out = &status;
+    auto o = std::make_shared<GuardOptions>();
+    CLI::App* command = app.add_subcommand(
+        "guard", "keeps the machine safe unattended: arms the watchdog and reloads it while the checks pass, "
+                 "fail-safe fans, alarm outputs (until Ctrl+C)");
+    command->add_option("--config", o->config, "the guard's JSON configuration")->type_name("FILE")->required();
+    command->add_flag("--check", o->check, "validate the file, print the plan and exit");
+    command->add_flag("--clear-history", o->clearHistory, "clear the boot-loop guard so that the guard arms again");
+    command->callback([o, out] {
+        const std::optional<guard::Config> config = LoadGuardConfig(o->config, "qorvctl guard");
+        if (!config) {
+            *out = ExitStatus::Usage;
+            return;
+        }
+        if (o->check) *out = RunCheck(*config);
+        else if (o->clearHistory) *out = RunClear(*config);
+        else *out = RunForeground(*config);
+    });
+}
+
+} // namespace qorvctl
