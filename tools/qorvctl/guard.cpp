@@ -592,7 +592,8 @@ void Guard::OutputsStep(int64_t now)
     for (const auto& [pin, level] : pins)
         for (OutputRun& o : outputs_)
             if (o.alarm.pin == pin) {
-                if (!o.written || o.drivenLevel != level)
+                // The first write of an off level is no change to report.
+                if (o.written ? o.drivenLevel != level : level)
                     Say(level ? EventId::OutputOn : EventId::OutputOff, Severity::Information,
                         "output pin " + std::to_string(pin) + " " + (level ? "on" : "off") + ": " + ConditionName(o.alarm.when));
                 o.written = true;

@@ -49,7 +49,12 @@ public:
     void Report(int id, Severity severity, const std::string& text) noexcept override
     {
         try {
-            const std::string line = UtcText(UnixNowMs()) + " " + SeverityName(severity) + " " + std::to_string(id) + " " + text + "\r\n";
+            // One event a line: a text of several lines is joined.
+            std::string oneLine = text;
+            while (!oneLine.empty() && oneLine.back() == '\n') oneLine.pop_back();
+            for (size_t at = 0; (at = oneLine.find('\n', at)) != std::string::npos;) oneLine.replace(at, 1, "; ");
+            const std::string line =
+                UtcText(UnixNowMs()) + " " + SeverityName(severity) + " " + std::to_string(id) + " " + oneLine + "\r\n";
             std::lock_guard<std::mutex> hold(lock_);
             qorv::unique_file file(CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
