@@ -272,7 +272,8 @@ TEST_F(Qorvctl, ListShowsObjectsLimitsPinsAndWatchdog)
     const auto doc = nlohmann::json::parse(json.out);
     ASSERT_EQ(8u, doc["objects"].size());
     EXPECT_EQ("Roof, north", doc["objects"][1]["name"]);
-    EXPECT_EQ(0x11, doc["objects"][1]["id"]);
+    // Written as the table, the CSV and the exporter's labels write it.
+    EXPECT_EQ("0x11", doc["objects"][1]["id"]);
     EXPECT_EQ(80, doc["objects"][1]["high"]);
     EXPECT_EQ(false, doc["objects"][4]["limit_check"]);
     EXPECT_FALSE(doc["objects"][5].contains("high"));
@@ -332,6 +333,7 @@ TEST_F(Qorvctl, ReadShowsTheConsolesReadingsInEachFormat)
     const auto& s = doc["sensors"];
     ASSERT_EQ(5u, s.size());
     EXPECT_EQ("temperature", s[0]["kind"]);
+    EXPECT_EQ("0x10", s[0]["id"]);
     EXPECT_EQ(45, s[0]["value"]);
     EXPECT_EQ(false, s[0]["out_of_limits"]);
     EXPECT_EQ(-5, s[1]["value"]);
@@ -339,6 +341,7 @@ TEST_F(Qorvctl, ReadShowsTheConsolesReadingsInEachFormat)
     EXPECT_TRUE(s[2]["value"].is_null());
     EXPECT_EQ("ER", s[2]["text"]);
     EXPECT_EQ(false, s[2]["readable"]);
+    EXPECT_EQ("0x20", s[3]["id"]);
     EXPECT_EQ(7000, s[3]["value"]);
     EXPECT_EQ("RPM", s[3]["unit"]);
     EXPECT_EQ(true, s[3]["out_of_limits"]);

@@ -8,6 +8,7 @@
 
 #include "control.h"
 #include "exitstatus.h"
+#include "metrics.h"
 #include "output.h"
 #include "readings.h"
 
@@ -220,6 +221,32 @@ TEST(QorvctlOutput, CsvQuotesNamesAndTablesHideControlCharacters)
     const std::string table = ReadingsTable(readings);
     EXPECT_EQ(std::string::npos, table.find('\x1b'));
     EXPECT_NE(std::string::npos, table.find("Fan?[31m"));
+}
+
+TEST(QorvctlOutput, EveryFormatWritesTheIdAsTheExportersLabelsDo)
+{
+    // Ids of two hex digits, of four, and with the top bit set.
+    const struct {
+        int32_t id;
+        const char* text;
+    } cases[] = {{0x10, "0x10"}, {0x1010, "0x1010"}, {static_cast<int32_t>(0x80000001u), "0x80000001"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<Reading> readings = {MakeReading(QORVSDK_KIND_TEMPERATURE, c.id, L"CPU", 45, 90, 5, 1)};
+        EXPECT_EQ(c.text, IdText(c.id));
+        EXPECT_EQ(c.text, ReadingsJson(readings, "T")["sensors"][0]["id"]);
+        EXPECT_EQ(std::string("T,temperature,") + c.text + ",CPU,45,C,90,5,1,1,0\n", ReadingsCsv(readings, "T"));
+        EXPECT_NE(std::string::npos, ReadingsTable(readings).find(std::string("  ") + c.text + "  "));
+        Snapshot board;
+        board.temperatures = readings;
+        EXPECT_NE(std::string::npos,
+                  FormatMetrics(&board, {}, 0.0).find(std::string("qorv_temperature_celsius{id=\"") + c.text + "\","));
+        BoardListing listing;
+        ListedObject object;
+        object.object = readings[0].object;
+        listing.objects.push_back(object);
+        EXPECT_EQ(c.text, ListingJson(listing)["objects"][0]["id"]);
+    }
 }
 
 TEST(QorvctlOutput, WatchLinesFollowTheirHeader)

@@ -8,16 +8,23 @@
 #    is gone;
 #  - uninstall of a running service stops it first;
 #  - `service run` from a console refuses, as do a second install and an
-#    uninstall of nothing;
-#  - an exception at start-up, and one in the board thread while serving,
-#    each stop the service with its exit code (seen through sc query) and
-#    say why in the service's log; `serve` stops too, with status 1.
+#    uninstall of nothing; install and uninstall without administrator
+#    rights refuse with status 6 and change nothing;
+#  - install registers the event source qorvctl with qorvctl.exe as its
+#    message file, uninstall removes it; the service reports its start, its
+#    stop and its failures (seen through the record --test-events keeps:
+#    Wine's event log keeps nothing);
+#  - an exception at start-up, one in the board thread while serving, and
+#    a port another program listens on, each stop the service with its exit
+#    code (seen through sc query), say why in the service's log and report
+#    it as an event; `serve` stops too, with status 1.
 #
-#   service_test.sh QORVCTL_EXE BOARD_PREFIX REPO_ROOT
+#   service_test.sh QORVCTL_EXE BOARD_PREFIX REPO_ROOT UNELEVATED_EXE
 set -euo pipefail
 qorvctl=${1:?qorvctl.exe}
 prefix=${2:?board prefix}
 repo=${3:?repo root}
+unelevated=${4:?unelevated.exe}
 # shellcheck source=scripts/common.sh
 . "$repo/scripts/common.sh"
 require_wine
@@ -28,11 +35,13 @@ unset BOARDSIM_SCRIPT BOARDSIM_CONTROL BOARDSIM_LOG
 
 service=QorvExporter
 key="HKLM\\System\\CurrentControlSet\\Services\\$service"
+source_key="HKLM\\System\\CurrentControlSet\\Services\\EventLog\\Application\\qorvctl"
 work=$(mktemp -d)
 installed=
 cleanup() {
     # A failed run leaves no service behind that would start with the prefix.
     if [ -n "$installed" ]; then "$wine_loader" "$qorvctl" service uninstall </dev/null >/dev/null 2>&1 || true; fi
+    if [ -n "${listener_pid:-}" ]; then kill "$listener_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,7 +57,26 @@ qorvctl() {
     rc=0
     "$wine_loader" "$qorvctl" "$@" </dev/null >"$work/out" 2>"$work/err" || rc=$?
 }
+# qorvctl_unelevated ARGS...: as qorvctl, with the Administrators group for deny only.
+qorvctl_unelevated() {
+    rc=0
+    "$wine_loader" "$unelevated" "$qorvctl" "$@" </dev/null >"$work/out" 2>"$work/err" || rc=$?
+}
+needs_administrator() {
+    echo "qorvctl service $1: administrator rights are needed; run it from a command prompt opened with \"Run as administrator\""
+}
 registered() { "$wine_loader" reg query "$key" </dev/null >/dev/null 2>&1 && echo yes || echo no; }
+source_registered() { "$wine_loader" reg query "$source_key" </dev/null >/dev/null 2>&1 && echo yes || echo no; }
+# A value of the event source's key: "REG_DWORD 0x7".
+source_value() {
+    "$wine_loader" reg query "$source_key" /v "$1" </dev/null 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *\(REG_[A-Z_]*\) *\(.*\)\$/\1 \2/p"
+}
+# The events the service reported, as --test-events records them.
+events=$work/events.txt
+events_windows="Z:${events//\//\\}"
+events_after() { if [ -f "$events" ]; then tail -n +$(($1 + 1)) "$events" | tr -d '\r'; fi; }
+event_count() { if [ -f "$events" ]; then wc -l <"$events"; else echo 0; fi; }
 # The service's state as sc query prints it: STOPPED, RUNNING...
 state() { "$wine_loader" sc query "$service" </dev/null 2>/dev/null | sed -n 's/.*STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
 # Its Win32 and service-specific exit codes, as sc query prints them: "1066 1".
@@ -90,14 +118,29 @@ check "what service run says" yes "$(grep -q 'service control manager' "$work/er
 qorvctl service uninstall
 check "exit status of uninstalling nothing" 6 "$rc"
 
+# Without administrator rights (an administrator's prompt that was not opened
+# with "Run as administrator"), install refuses and registers nothing.
+qorvctl_unelevated service install --listen "127.0.0.1:$port"
+check "exit status of install without administrator rights" 6 "$rc"
+check "what install says without administrator rights" "$(needs_administrator install)" "$(tr -d '\r' <"$work/err")"
+check "service registered after install without administrator rights" no "$(registered)"
+check "event source registered after install without administrator rights" no "$(source_registered)"
+
 # ---- install, start, scrape, stop, uninstall ----------------------------------------
 logged=$(log_lines)
-qorvctl service install --listen "127.0.0.1:$port"
+reported=$(event_count)
+qorvctl service install --listen "127.0.0.1:$port" --test-events "$events_windows"
 installed=yes
 check "exit status of install" 0 "$rc"
 cat "$work/out"
 check "service registered" yes "$(registered)"
 check "state after install" STOPPED "$(state)"
+check "the event source's message file" "REG_EXPAND_SZ Z:${qorvctl//\//\\}" "$(source_value EventMessageFile)"
+check "the event source's types: error, warning, information" "REG_DWORD 0x7" "$(source_value TypesSupported)"
+qorvctl_unelevated service uninstall
+check "exit status of uninstall without administrator rights" 6 "$rc"
+check "what uninstall says without administrator rights" "$(needs_administrator uninstall)" "$(tr -d '\r' <"$work/err")"
+check "service registered after uninstall without administrator rights" yes "$(registered)"
 qorvctl service install --listen "127.0.0.1:$port"
 check "exit status of a second install" 6 "$rc"
 
@@ -122,6 +165,9 @@ check "exit codes after sc stop" "0 0" "$(exit_codes)"
 check "the service's log of the run" yes \
     "$(log_after "$logged" | grep -q "started: serving this machine's board at $metrics_url" &&
         log_after "$logged" | grep -q ' stopped$' && echo yes || echo no)"
+check "the events of the run" \
+    "information 1 The Qorv exporter service started. It serves this machine's board to Prometheus at $metrics_url.
+information 2 The Qorv exporter service stopped." "$(events_after "$reported")"
 check "served after the stop" no "$(curl -sf -o /dev/null --max-time 2 "$metrics_url" && echo yes || echo no)"
 
 qorvctl service uninstall
@@ -129,6 +175,7 @@ check "exit status of uninstall" 0 "$rc"
 installed=
 check "service registered after uninstall" no "$(registered)"
 check "sc query after uninstall" "" "$(state)"
+check "event source registered after uninstall" no "$(source_registered)"
 
 # ---- uninstall stops a running service -----------------------------------------------
 qorvctl service install --listen "127.0.0.1:$port"
@@ -146,17 +193,32 @@ check "served after uninstalling it running" no "$(curl -sf -o /dev/null --max-t
 # ---- a failure stops the service with its exit code ----------------------------------
 # The hidden option --test-fault throws where a real failure would: during
 # start-up, or in the board thread as it begins the round the first scrape
-# asks for. The service is registered with sc create, because only the
-# service's command line reaches the process the manager starts (Wine's
-# service manager passes it no environment of the test's).
+# asks for; and another program may listen on the service's port. The
+# service is registered with sc create, because only the service's command
+# line reaches the process the manager starts (Wine's service manager passes
+# it no environment of the test's).
 program="Z:${qorvctl//\//\\}"
-for fault in start board; do
+listener_pid=
+stop_listener() { if [ -n "$listener_pid" ]; then kill "$listener_pid" 2>/dev/null || true; wait "$listener_pid" 2>/dev/null || true; listener_pid=; fi; }
+for fault in start board port; do
+    status=1 event=4 fault_option="--test-fault $fault"
     case $fault in
     start) why="unexpected failure: the fault asked for at start-up" ;;
     board) why="the board thread failed: the fault asked for in round 2" ;;
+    port)
+        why="cannot listen on 127.0.0.1:$port (the port is in use, or the address is not this machine's)"
+        status=6 event=3 fault_option=
+        python3 -c 'import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print("listening", flush=True); time.sleep(600)' \
+            "$port" >"$work/listener.txt" &
+        listener_pid=$!
+        for _ in $(seq 50); do grep -q listening "$work/listener.txt" && break; sleep 0.1; done
+        ;;
     esac
     logged=$(log_lines)
-    "$wine_loader" sc create "$service" binpath= "\"$program\" service run --listen 127.0.0.1:$port --timeout 2.000 --test-fault $fault" \
+    reported=$(event_count)
+    "$wine_loader" sc create "$service" binpath= "\"$program\" service run --listen 127.0.0.1:$port --timeout 2.000 $fault_option --test-events \"$events_windows\"" \
         </dev/null >/dev/null 2>&1 || fail "sc create $service failed"
     installed=yes
     # A service that fails while it starts may make sc start fail.
@@ -170,9 +232,17 @@ for fault in start board; do
         check "qorv_up in the scrape that met the failure" 0 "$(sed -n 's/^qorv_up //p' "$work/metrics.txt" 2>/dev/null)"
     fi
     wait_state STOPPED 30 || fail "the service with --test-fault $fault did not stop (state $(state))"
-    check "exit codes after a failure ($fault): ERROR_SERVICE_SPECIFIC_ERROR, 1" "1066 1" "$(exit_codes)"
+    stop_listener
+    check "exit codes after a failure ($fault): ERROR_SERVICE_SPECIFIC_ERROR, $status" "1066 $status" "$(exit_codes)"
     check "the log says why ($fault)" yes \
-        "$(log_after "$logged" | grep -qF "stopped with service-specific exit code 1: $why" && echo yes || echo no)"
+        "$(log_after "$logged" | grep -qF "stopped with service-specific exit code $status: $why" && echo yes || echo no)"
+    case $event in
+    3) text="could not serve: $why" ;;
+    4) text="stopped because of a failure: $why" ;;
+    esac
+    check "the events of the failed run ($fault)" \
+        "error $event The Qorv exporter service $text. Service-specific exit code: $status." \
+        "$(events_after "$reported" | grep -v '^information 1 ')"
     qorvctl service uninstall
     check "exit status of uninstalling the failed service ($fault)" 0 "$rc"
     installed=

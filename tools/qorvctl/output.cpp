@@ -164,7 +164,7 @@ nlohmann::ordered_json ListingJson(const BoardListing& listing)
 {
     nlohmann::ordered_json objects = nlohmann::ordered_json::array();
     for (const ListedObject& o : listing.objects) {
-        nlohmann::ordered_json item = {{"kind", KindName(o.kind)}, {"id", o.object.id}, {"name", ToUtf8(o.object.name)}};
+        nlohmann::ordered_json item = {{"kind", KindName(o.kind)}, {"id", IdText(o.object.id)}, {"name", ToUtf8(o.object.name)}};
         if (o.hasLimits) {
             item["high"] = o.high;
             item["low"] = o.low;
@@ -222,7 +222,7 @@ nlohmann::ordered_json ReadingsJson(const std::vector<Reading>& readings, const 
     for (const Reading& r : readings) {
         const bool readable = r.valueResult == QORVSDK_OK && r.Readable();
         sensors.push_back({{"kind", KindName(r.kind)},
-                           {"id", r.object.id},
+                           {"id", IdText(r.object.id)},
                            {"name", ToUtf8(r.object.name)},
                            {"value", readable ? nlohmann::ordered_json(r.Value()) : nlohmann::ordered_json(nullptr)},
                            {"text", ToUtf8(r.Text())},

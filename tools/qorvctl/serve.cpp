@@ -11,6 +11,7 @@
 #include <string>
 
 #include "credentials.h"
+#include "eventlog.h"
 #include "exitstatus.h"
 #include "exporter.h"
 #include "metricsserver.h"
@@ -174,6 +175,7 @@ void AddServeCommands(CLI::App& app, int& status)
         auto installOptions = std::make_shared<ServeOptions>();
         CLI::App* install = service->add_subcommand("install", "registers the service QorvExporter (automatic start)");
         AddExporterOptions(*install, *installOptions);
+        AddTestEventsOption(*install);
         install->callback([installOptions, out] {
             *out = InstallService(ListenOf(*installOptions), TimeoutOf(*installOptions));
         });
@@ -185,6 +187,7 @@ void AddServeCommands(CLI::App& app, int& status)
         CLI::App* run = service->add_subcommand("run", "the service's own entry; the service control manager starts it");
         AddExporterOptions(*run, *runOptions);
         AddTestFaultOption(*run, *runOptions);
+        AddTestEventsOption(*run);
         run->callback([runOptions, out] {
             *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions), runOptions->testFault);
         });

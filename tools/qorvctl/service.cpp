@@ -13,6 +13,7 @@
 
 #include <qorv/unique_handle.h>
 
+#include "eventlog.h"
 #include "exitstatus.h"
 #include "exporter.h"
 #include "output.h"
@@ -184,6 +185,7 @@ int Serve(std::string& why)
     if (!server.Bind(g_service.listen, why)) return ExitStatus::ServeFailed;
     const std::string url = "http://" + g_service.listen.Text() + "/metrics";
     Log("started: serving this machine's board at " + url);
+    ReportServiceEvent(EventType::Information, QORV_EVENT_EXPORTER_STARTED, {FromUtf8(url)});
     bool listened = false;
     {
         StopControlReaches stoppable(server);
@@ -212,8 +214,15 @@ void Unexpected(std::string& why, const char* what) noexcept
 void LogStop(int failure, const char* why) noexcept
 {
     try {
-        if (failure == ExitStatus::Ok) Log("stopped");
-        else LogAndTell("stopped with service-specific exit code " + std::to_string(failure) + ": " + std::string(why));
+        if (failure == ExitStatus::Ok) {
+            Log("stopped");
+            ReportServiceEvent(EventType::Information, QORV_EVENT_EXPORTER_STOPPED, {});
+            return;
+        }
+        LogAndTell("stopped with service-specific exit code " + std::to_string(failure) + ": " + std::string(why));
+        const DWORD event =
+            failure == ExitStatus::ServeFailed ? QORV_EVENT_EXPORTER_CANNOT_LISTEN : QORV_EVENT_EXPORTER_FAILED;
+        ReportServiceEvent(EventType::Error, event, {FromUtf8(why), std::to_wstring(failure)});
     } catch (...) {
     }
 }
@@ -256,16 +265,37 @@ std::wstring ServiceCommandLine(const std::wstring& program, const ListenAddress
            SecondsText(timeout);
 }
 
+bool HasAdministratorRights() noexcept
+{
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) return false;
+    BOOL member = FALSE;
+    // The thread's token, or the process's when it impersonates no one.
+    return CheckTokenMembership(nullptr, administrators, &member) && member;
+}
+
+int RequireAdministratorRights(const std::wstring& command)
+{
+    if (HasAdministratorRights()) return ExitStatus::Ok;
+    WriteErr(L"qorvctl " + command +
+             L": administrator rights are needed; run it from a command prompt opened with \"Run as administrator\"\n");
+    return ExitStatus::ServeFailed;
+}
+
 int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeout)
 {
+    if (const int refused = RequireAdministratorRights(L"service install")) return refused;
     qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager) return Refused(L"cannot open the service control manager", GetLastError());
 
     const std::wstring program = ProgramPath();
     if (program.empty()) return Refused(L"cannot find this program's path", GetLastError());
-    const std::wstring commandLine = ServiceCommandLine(program, listen, timeout);
+    std::wstring commandLine = ServiceCommandLine(program, listen, timeout);
+    const std::wstring eventRecord = EventRecordFile();
+    if (!eventRecord.empty()) commandLine += L" --test-events \"" + eventRecord + L"\"";
     qorv::unique_schandle service(CreateServiceW(manager.get(), kServiceName, kServiceDisplayName,
-                                                 SERVICE_CHANGE_CONFIG, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                                 SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
                                                  SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr, nullptr,
                                                  nullptr, nullptr));
     if (!service) {
@@ -281,6 +311,11 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
                                FromUtf8(listen.Text()) + L"/metrics (qorvctl serve).";
     SERVICE_DESCRIPTIONW text = {description.data()};
     ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
+    // A service whose events would have no texts is not installed.
+    if (const DWORD error = InstallEventSource(program)) {
+        DeleteService(service.get());
+        return Refused(L"cannot register the event source qorvctl", error);
+    }
 
     WriteOut(ToUtf8(L"installed service " + std::wstring(kServiceName) + L" (starts with the system): " + commandLine +
                     L"\nstart it now with: sc start " + kServiceName + L"\n"));
@@ -289,6 +324,7 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
 
 int UninstallService()
 {
+    if (const int refused = RequireAdministratorRights(L"service uninstall")) return refused;
     qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return Refused(L"cannot open the service control manager", GetLastError());
     qorv::unique_schandle service(
@@ -313,6 +349,9 @@ int UninstallService()
             WriteErr(L"qorvctl service: the service did not stop in time; it is removed once it stops\n");
     }
     if (!DeleteService(service.get())) return Refused(L"cannot remove the service", GetLastError());
+    service.reset();
+    if (const DWORD error = UninstallEventSourceUnlessUsed(manager.get()))
+        WriteErr(L"qorvctl service: the event source qorvctl stays registered: " + SystemMessage(error) + L"\n");
     WriteOut(ToUtf8(L"uninstalled service " + std::wstring(kServiceName) + L"\n"));
     return ExitStatus::Ok;
 }

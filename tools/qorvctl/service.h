@@ -19,11 +19,23 @@ constexpr const wchar_t* kServiceDisplayName = L"Qorv board exporter for Prometh
 std::wstring ServiceCommandLine(const std::wstring& program, const ListenAddress& listen,
                                 std::chrono::milliseconds timeout);
 
-// Registers the service (automatic start) with the given settings; prints
-// what it did. Answers the exit status.
+// Whether this process runs with administrator rights: its token holds the
+// Administrators group enabled. An administrator's program that was not run
+// as administrator (elevated) holds it for deny only, and has not.
+bool HasAdministratorRights() noexcept;
+
+// For the commands that change the machine's services: without
+// administrator rights, says that `command` needs them and answers the exit
+// status 6; with them, answers 0.
+int RequireAdministratorRights(const std::wstring& command);
+
+// Registers the service (automatic start) with the given settings, and the
+// event source it reports under; prints what it did. Answers the exit
+// status; refused, it registers nothing.
 int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeout);
 
-// Stops the service if it runs, then removes it. Answers the exit status.
+// Stops the service if it runs, then removes it, and the event source unless
+// another service still reports under it. Answers the exit status.
 int UninstallService();
 
 // Faults that only tests ask for, through the hidden option --test-fault of
@@ -40,7 +52,9 @@ enum class TestFault { None, Start, BoardThread };
 // service-specific code: 6 when the address cannot be listened on, 1 after
 // an unexpected failure (an exception, or the board thread's end). It says
 // why on stderr and in its log, %ProgramData%\Qorv\QorvExporter.log, where
-// it also notes each start and stop.
+// it also notes each start and stop. It reports its start, its stop and
+// its failures to the Application log too, under the event source qorvctl
+// (eventlog.h).
 int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault);
 
 } // namespace qorvctl
