@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <qorv/unique_handle.h>
+
 #include <string>
 #include <vector>
 
+#include "eventlog.h"
 #include "guard.h"
 #include "guardconfig.h"
 #include "guardhistory.h"
@@ -314,4 +319,27 @@ TEST(GuardReport, EveryIdIsInTheGuardsRange)
     EXPECT_EQ(EventId::OutputOff, EventIds().back());
     EXPECT_EQ(L"C:\\q\\guard-history-events.log", EventLogPath(L"C:\\q\\guard-history.log"));
     EXPECT_EQ(L"C:\\q.d\\history-events.log", EventLogPath(L"C:\\q.d\\history"));
+}
+
+// The event source's message file, loaded as data as the Event Viewer loads
+// it: a text for every id the guard reports, with the guard's words in it.
+TEST(GuardReport, TheMessageTableHasATextForEveryId)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring program(path);
+    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"qorvctl.exe";
+    qorv::unique_hmodule module(
+        LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(module) << GetLastError();
+    for (const int id : EventIds()) {
+        SCOPED_TRACE(id);
+        const std::wstring text = qorvctl::EventMessage(module.get(), static_cast<DWORD>(id), {L"check board failed"});
+        const bool ours = text.rfind(L"The Qorv guard", 0) == 0 || text.rfind(L"A check of the Qorv guard", 0) == 0 ||
+                          text.rfind(L"An output that the Qorv guard", 0) == 0;
+        EXPECT_TRUE(ours) << std::string(text.begin(), text.end());
+        EXPECT_NE(std::wstring::npos, text.find(L"check board failed"));
+    }
+    EXPECT_EQ(L"The Qorv guard stopped reloading the watchdog, so the board resets the machine: check board failed.",
+              qorvctl::EventMessage(module.get(), EventId::ReloadsStopped, {L"check board failed"}));
 }

@@ -335,7 +335,8 @@ def case_boot_loop_guard():
         history += record(t, "start") + record(t + 10, "arm") + record(t + 20000, "reload_stopped", "check x failed")
     history += '{"time": "", "ms": %d, "entry": "st' % now  # torn by a power cut
     alarms = [{"pin": 3, "when": "boot_loop"}, {"pin": 4, "when": "watchdog_not_armed", "off_delay": "200ms"}]
-    guard = Guard("boot-loop", config(boot_loop={"resets": 2, "window": "10m"}, alarms=alarms), history=history).start()
+    guard = Guard("boot-loop", config(boot_loop={"resets": 2, "window": "10m"}, alarms=alarms), history=history)
+    guard.start("--test-events", winpath(guard.file("reported.txt")))
     try:
         guard.wait("event 106", lambda: guard.event(106) is not None)
         check("2 resets by the guard within 10m" in guard.event(106)[3], "event text %r" % (guard.event(106),))
@@ -343,6 +344,10 @@ def case_boot_loop_guard():
         guard.wait("the alarm pins", lambda: "SetDIO InData=%d" % (0x01100000 | 0x0E) in guard.log())
         guard.wait_calls(PROBE, 10)
         check(guard.count(ARM) == 0, "armed while tripped")
+        # What went to the Application log, as the Event Viewer shows it.
+        reported = guard.read("reported.txt")
+        check("error 106 The Qorv guard's boot-loop guard tripped; the watchdog is not armed: 2 resets by the guard "
+              "within 10m" in reported, "event 106 not reported to the Application log:\n" + reported)
         check(guard.entries()[-2:] == ["start", "no_arm"], "history %s" % guard.entries())
         status, out, err = guard.qorvctl("guard", "--config", winpath(guard.file("config.json")), "--clear-history")
         check(status == 0, "--clear-history: %d %s" % (status, err))

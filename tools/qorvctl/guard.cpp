@@ -649,7 +649,7 @@ int Guard::Run()
         const std::string why = std::to_string(status_.resets.load()) + " resets by the guard within " +
                                 DurationText(c_.bootLoopWindow) + "; not armed until: qorvctl guard --config FILE --clear-history";
         Write(Entry::NoArm, why);
-        Say(EventId::BootLoop, Severity::Error, "boot-loop guard: " + why);
+        Say(EventId::BootLoop, Severity::Error, why);
     } else {
         Arm();
     }

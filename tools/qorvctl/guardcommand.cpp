@@ -11,6 +11,7 @@
 #include <qorv/unique_handle.h>
 
 #include "board.h"
+#include "eventlog.h"
 #include "exitstatus.h"
 #include "guard.h"
 #include "output.h"
@@ -83,7 +84,42 @@ public:
     }
 };
 
+// The Application log, under the event source qorvctl; its message table
+// holds a text for each of the guard's ids.
+static_assert(EventId::Started == QORV_EVENT_GUARD_STARTED && EventId::Armed == QORV_EVENT_GUARD_ARMED &&
+              EventId::CheckFailing == QORV_EVENT_GUARD_CHECK_FAILING &&
+              EventId::CheckPassing == QORV_EVENT_GUARD_CHECK_PASSING &&
+              EventId::ReloadsStopped == QORV_EVENT_GUARD_RELOADS_STOPPED &&
+              EventId::CheckAlert == QORV_EVENT_GUARD_CHECK_ALERT && EventId::BootLoop == QORV_EVENT_GUARD_BOOT_LOOP &&
+              EventId::HistoryCleared == QORV_EVENT_GUARD_HISTORY_CLEARED && EventId::Stopped == QORV_EVENT_GUARD_STOPPED &&
+              EventId::StopIncomplete == QORV_EVENT_GUARD_STOP_INCOMPLETE &&
+              EventId::FailSafeOn == QORV_EVENT_GUARD_FAILSAFE_ON && EventId::FailSafeOff == QORV_EVENT_GUARD_FAILSAFE_OFF &&
+              EventId::FanChanged == QORV_EVENT_GUARD_FAN_CHANGED &&
+              EventId::OutputChanged == QORV_EVENT_GUARD_OUTPUT_CHANGED &&
+              EventId::BoardLost == QORV_EVENT_GUARD_BOARD_LOST && EventId::BoardBack == QORV_EVENT_GUARD_BOARD_BACK &&
+              EventId::Refused == QORV_EVENT_GUARD_REFUSED && EventId::OutputOn == QORV_EVENT_GUARD_OUTPUT_ON &&
+              EventId::OutputOff == QORV_EVENT_GUARD_OUTPUT_OFF,
+              "the guard's event ids are the message table's");
+
+class ApplicationLog : public Reporter {
+public:
+    void Report(int id, Severity severity, const std::string& text) noexcept override
+    {
+        try {
+            const EventType type = severity == Severity::Error     ? EventType::Error
+                                   : severity == Severity::Warning ? EventType::Warning
+                                                                   : EventType::Information;
+            std::string oneLine = text;
+            while (!oneLine.empty() && oneLine.back() == '\n') oneLine.pop_back();
+            ReportServiceEvent(type, static_cast<DWORD>(id), {FromUtf8(oneLine)});
+        } catch (...) {
+        }
+    }
+};
+
 } // namespace
+
+std::unique_ptr<Reporter> ApplicationLogReporter() { return std::make_unique<ApplicationLog>(); }
 
 std::unique_ptr<Reporter> LogFileReporter(const std::wstring& path) { return std::make_unique<LogFile>(path); }
 
@@ -137,9 +173,8 @@ int RunClear(const guard::Config& config)
         WriteErr("qorvctl guard: cannot write the history " + config.historyPath + ": " + why + "\n");
         return ExitStatus::Internal;
     }
-    guard::LogFileReporter(guard::EventLogPath(history.path()))
-        ->Report(guard::EventId::HistoryCleared, guard::Severity::Information,
-                 "the boot-loop guard was cleared by an operator");
+    for (const auto& reporter : {guard::LogFileReporter(guard::EventLogPath(history.path())), guard::ApplicationLogReporter()})
+        reporter->Report(guard::EventId::HistoryCleared, guard::Severity::Information, "cleared by an operator");
     WriteOut("cleared: the guard arms again at its next start, or now if it runs\n");
     return ExitStatus::Ok;
 }
@@ -151,6 +186,7 @@ int RunForeground(const guard::Config& config)
     SetConsoleCtrlHandler(OnGuardConsoleControl, TRUE);
     guard::Reporters reporters;
     reporters.Add(guard::LogFileReporter(guard::EventLogPath(FromUtf8(config.historyPath))));
+    reporters.Add(guard::ApplicationLogReporter());
     reporters.Add(std::make_unique<guard::Terminal>());
     GuardStatus status;
     const int result = guard::RunGuard(config, reporters, stop.get(), status);
@@ -186,6 +222,7 @@ void AddGuardCommand(CLI::App& app, int& status)
     command->add_option("--config", o->config, "the guard's JSON configuration")->type_name("FILE")->required();
     command->add_flag("--check", o->check, "validate the file, print the plan and exit");
     command->add_flag("--clear-history", o->clearHistory, "clear the boot-loop guard so that the guard arms again");
+    AddTestEventsOption(*command);
     command->callback([o, out] {
         const std::optional<guard::Config> config = LoadGuardConfig(o->config, "qorvctl guard");
         if (!config) {

@@ -48,6 +48,9 @@ public:
 // whole.
 std::unique_ptr<Reporter> LogFileReporter(const std::wstring& path);
 
+// Reports each event to the Application log under the event source qorvctl.
+std::unique_ptr<Reporter> ApplicationLogReporter();
+
 // Hands every event to each of several reporters.
 class Reporters : public Reporter {
 public:
