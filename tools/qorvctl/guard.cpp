@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,11 +139,11 @@ std::optional<Object> Resolve(const std::string& ref, const std::vector<Object>&
     return std::nullopt;
 }
 
-class Guard {
+class Guard : public GuardLoop {
 public:
-    Guard(const Config& config, Reporter& reporter, HANDLE stop, GuardStatus& status)
-        : c_(config), reporter_(reporter), stop_(stop), status_(status),
-          history_(FromUtf8(config.historyPath), config.historyMaxBytes), session_(Target{})
+    Guard(const Config& config, Reporter& reporter, GuardStatus& status)
+        : c_(config), reporter_(reporter), status_(status),
+          history_(FromUtf8(config.historyPath), config.historyMaxBytes)
     {
         for (const Check& check : c_.checks) checks_.push_back({check});
         if (c_.failSafe) {
@@ -152,10 +153,15 @@ public:
         for (const Alarm& a : c_.alarms) outputs_.push_back({a});
     }
 
-    int Run();
+    int64_t Step(Session& session) override;
+    int Finish(Session& session) override;
+    bool Ended() const override { return phase_ == Phase::Ended; }
+    int Status() const override { return exitStatus_; }
 
 private:
-    bool Stopped(int64_t waitMs) const { return WaitForSingleObject(stop_, static_cast<DWORD>(std::max<int64_t>(waitMs, 0))) == WAIT_OBJECT_0; }
+    enum class Phase { WaitingForBoard, Running, Ended };
+    bool Begin();
+    void Publish();
     void Say(int id, Severity severity, const std::string& text) { reporter_.Report(id, severity, text); }
     bool Write(Entry entry, const std::string& reason);
 
@@ -180,10 +186,12 @@ private:
 
     const Config& c_;
     Reporter& reporter_;
-    HANDLE stop_;
     GuardStatus& status_;
     HistoryFile history_;
-    Session session_;
+    Session* session_ = nullptr;  // the board thread's, during a step
+    Phase phase_ = Phase::WaitingForBoard;
+    int exitStatus_ = ExitStatus::Ok;
+    bool waitReported_ = false;
 
     int32_t maximum_ = wdt::kDefaultMaximum;
     int32_t count_ = 0;
@@ -218,8 +226,8 @@ bool Guard::Write(Entry entry, const std::string& reason)
 
 bool Guard::Connected()
 {
-    if (session_.IsOpen()) return true;
-    const int result = session_.Open();
+    if (session_->IsOpen()) return true;
+    const int result = session_->Open();
     if (result != QORVSDK_OK) {
         Note(result);
         return false;
@@ -233,11 +241,11 @@ bool Guard::Connected()
 void Guard::Note(int result)
 {
     if (result == QORVSDK_OK) return;
-    if (!boardLost_ && (IsConnectionLoss(result) || !session_.IsOpen()))
+    if (!boardLost_ && (IsConnectionLoss(result) || !session_->IsOpen()))
         Say(EventId::BoardLost, Severity::Warning, "the board does not answer: " + ToUtf8(ResultMessage(result)));
-    if (IsConnectionLoss(result) || !session_.IsOpen()) {
+    if (IsConnectionLoss(result) || !session_->IsOpen()) {
         boardLost_ = true;
-        session_.Close();
+        session_->Close();
     }
 }
 
@@ -609,25 +617,27 @@ bool Guard::Tripped()
     return BootLoopTripped(records, now, c_.bootLoopResets, c_.bootLoopWindow.count());
 }
 
-int Guard::Run()
+// The board first: the plan is judged against its watchdog. Answers whether
+// the guard runs; a refusal ends it.
+bool Guard::Begin()
 {
-    // The board first: the plan is judged against its watchdog.
-    bool waitedReported = false;
     std::optional<int32_t> maximum;
-    for (;;) {
-        if (Connected()) {
-            const int result = ReadWdtMaximum(maximum);
-            Note(result);
-            if (result == QORVSDK_OK) break;
-        }
-        if (!waitedReported) WriteErr("qorvctl guard: waiting for the board to answer\n");
-        waitedReported = true;
-        if (Stopped(500)) return ExitStatus::Ok;
+    int result = QORVSDK_NOT_CONNECTED;
+    if (Connected()) {
+        result = ReadWdtMaximum(maximum);
+        Note(result);
+    }
+    if (result != QORVSDK_OK) {
+        if (!waitReported_) WriteErr("qorvctl guard: waiting for the board to answer\n");
+        waitReported_ = true;
+        return false;
     }
     if (!maximum) {
         Say(EventId::Refused, Severity::Error, "the board has no watchdog");
         WriteErr("qorvctl guard: the board has no watchdog\n");
-        return ExitStatus::NotOnBoard;
+        exitStatus_ = ExitStatus::NotOnBoard;
+        phase_ = Phase::Ended;
+        return false;
     }
     maximum_ = *maximum;
     const std::vector<std::string> refusals = PlanRefusals(c_, maximum_);
@@ -636,15 +646,22 @@ int Guard::Run()
         for (const std::string& r : refusals) text += (text.empty() ? "" : "; ") + r;
         Say(EventId::Refused, Severity::Error, "the plan is refused: " + text);
         WriteErr("qorvctl guard: the plan is refused: " + text + "\n");
-        return ExitStatus::Usage;
+        exitStatus_ = ExitStatus::Usage;
+        phase_ = Phase::Ended;
+        return false;
     }
     count_ = ArmedCount(c_, maximum_);
 
     // Whether the last run ended in a reset by the guard is judged before
     // this start is written.
     tripped_ = Tripped();
-    if (!Write(Entry::Start, "qorvctl guard started")) return ExitStatus::Internal;
+    if (!Write(Entry::Start, "qorvctl guard started")) {
+        exitStatus_ = ExitStatus::Internal;
+        phase_ = Phase::Ended;
+        return false;
+    }
     Say(EventId::Started, Severity::Information, "qorvctl guard started: " + PlanText(c_, maximum_));
+    phase_ = Phase::Running;
     if (tripped_) {
         const std::string why = std::to_string(status_.resets.load()) + " resets by the guard within " +
                                 DurationText(c_.bootLoopWindow) + "; not armed until: qorvctl guard --config FILE --clear-history";
@@ -653,23 +670,52 @@ int Guard::Run()
     } else {
         Arm();
     }
+    return true;
+}
 
-    for (;;) {
-        const int64_t now = SteadyMs();
-        if (tripped_ && now >= nextHistoryLook_) {
-            nextHistoryLook_ = now + 1000;
-            tripped_ = Tripped();
-            if (!tripped_) Say(EventId::HistoryCleared, Severity::Information, "the boot-loop guard was cleared; arming");
-        }
-        if (!tripped_ && !armed_) Arm();
-        RunChecks(now);
-        ActOnChecks(SteadyMs());
-        Reload(SteadyMs());
-        FailSafeStep(SteadyMs());
-        OutputsStep(SteadyMs());
-        if (Stopped(c_.tick.count())) break;
+void Guard::Publish()
+{
+    std::lock_guard<std::mutex> hold(status_.lock);
+    status_.checks.resize(checks_.size());
+    const int64_t now = SteadyMs();
+    for (size_t i = 0; i < checks_.size(); ++i) {
+        const CheckRun& run = checks_[i];
+        status_.checks[i].name = run.check.Name();
+        status_.checks[i].state = run.state.PastGrace(now, run.check.timing.grace.count()) ? 2 : run.state.Failing() ? 1 : 0;
     }
-    return Finish();
+    status_.bootLoop = tripped_;
+    status_.armed = armed_ && reloading_;
+}
+
+int64_t Guard::Step(Session& session)
+{
+    session_ = &session;
+    if (phase_ == Phase::Ended) return c_.tick.count();
+    if (phase_ == Phase::WaitingForBoard && !Begin()) return phase_ == Phase::Ended ? c_.tick.count() : 500;
+    const int64_t now = SteadyMs();
+    if (tripped_ && now >= nextHistoryLook_) {
+        nextHistoryLook_ = now + 1000;
+        tripped_ = Tripped();
+        if (!tripped_) Say(EventId::HistoryCleared, Severity::Information, "the boot-loop guard was cleared; arming");
+    }
+    if (!tripped_ && !armed_) Arm();
+    RunChecks(now);
+    ActOnChecks(SteadyMs());
+    Reload(SteadyMs());
+    FailSafeStep(SteadyMs());
+    OutputsStep(SteadyMs());
+    Publish();
+    return c_.tick.count();
+}
+
+int Guard::Finish(Session& session)
+{
+    session_ = &session;
+    if (phase_ != Phase::Running) return exitStatus_;
+    phase_ = Phase::Ended;
+    const int result = Finish();
+    Publish();
+    return result;
 }
 
 int Guard::Finish()
@@ -800,17 +846,33 @@ bool HistoryFile::Append(const Record& record, std::string& why)
     return true;
 }
 
-int RunGuard(const Config& config, Reporter& reporter, HANDLE stop, GuardStatus& status)
+std::unique_ptr<GuardLoop> MakeGuard(const Config& config, Reporter& reporter, GuardStatus& status)
+{
+    return std::make_unique<Guard>(config, reporter, status);
+}
+
+SocketsStarted::SocketsStarted() noexcept
 {
     WSADATA wsa;
-    const bool sockets = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
-    int result = ExitStatus::Internal;
-    {
-        Guard guard(config, reporter, stop, status);
-        result = guard.Run();
+    started_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+}
+
+SocketsStarted::~SocketsStarted()
+{
+    if (started_) WSACleanup();
+}
+
+int RunGuard(const Config& config, Reporter& reporter, HANDLE stop, GuardStatus& status)
+{
+    SocketsStarted sockets;
+    Session session(Target{});
+    const std::unique_ptr<GuardLoop> guard = MakeGuard(config, reporter, status);
+    for (;;) {
+        const int64_t wait = guard->Step(session);
+        if (guard->Ended()) return guard->Status();
+        if (WaitForSingleObject(stop, static_cast<DWORD>(std::max<int64_t>(wait, 0))) == WAIT_OBJECT_0) break;
     }
-    if (sockets) WSACleanup();
-    return result;
+    return guard->Finish(session);
 }
 
 } // namespace guard

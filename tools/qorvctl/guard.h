@@ -11,7 +11,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "board.h"
 
 #include "guardconfig.h"
 #include "guardhistory.h"
@@ -22,10 +28,17 @@ namespace qorvctl {
 // What the guard shows, for the qorv_guard_* series of an exporter in the
 // same process and for tests.
 struct GuardStatus {
-    std::atomic<bool> armed{false};
+    std::atomic<bool> armed{false};     // armed by the guard and reloaded
     std::atomic<bool> failSafe{false};
-    std::atomic<int> resets{0};
+    std::atomic<bool> bootLoop{false};  // the boot-loop guard tripped
+    std::atomic<int> resets{0};         // resets by the guard within the boot-loop window
     std::atomic<uint64_t> reloads{0};
+    struct CheckShown {
+        std::string name;
+        int state = 0;  // 0 passing, 1 failing within its grace, 2 failed past it
+    };
+    std::mutex lock;
+    std::vector<CheckShown> checks;  // under `lock`
 };
 
 namespace guard {
@@ -49,6 +62,37 @@ private:
 std::wstring EventLogPath(const std::wstring& historyPath);
 
 int64_t UnixNowMs();
+
+// The guard, a step at a time on the thread that owns the library's
+// connection: its own (RunGuard), or the exporter's board thread when both
+// run in one process.
+class GuardLoop {
+public:
+    virtual ~GuardLoop() = default;
+    // One pass: waits for the board and judges the plan at first, then runs
+    // what is due. Answers the milliseconds until the next pass.
+    virtual int64_t Step(Session& session) = 0;
+    // Ended by itself: a plan the board cannot carry out, a board without a
+    // watchdog. Status() then answers the exit status.
+    virtual bool Ended() const = 0;
+    virtual int Status() const = 0;
+    // At a stop: disarms (unless keep_armed), restores the fans, releases
+    // the outputs, and writes the history. Answers the exit status.
+    virtual int Finish(Session& session) = 0;
+};
+std::unique_ptr<GuardLoop> MakeGuard(const Config& config, Reporter& reporter, GuardStatus& status);
+
+// Windows Sockets for the port checks, for as long as it lives.
+class SocketsStarted {
+public:
+    SocketsStarted() noexcept;
+    ~SocketsStarted();
+    SocketsStarted(const SocketsStarted&) = delete;
+    SocketsStarted& operator=(const SocketsStarted&) = delete;
+
+private:
+    bool started_ = false;
+};
 
 // Runs the guard on the calling thread until `stop` is set. Answers the exit
 // status: 0 after a stop, 2 for a plan the board cannot carry out, 5 for a
