@@ -100,12 +100,12 @@ class Guard:
                               capture_output=True, timeout=timeout)
         return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
 
-    def start(self, *extra):
+    def start(self, *extra, command=None):
         self.out = open(self.file("stdout.txt"), "wb")
         self.err = open(self.file("stderr.txt"), "wb")
-        self.process = subprocess.Popen(
-            [WINE, QORVCTL, "guard", "--config", winpath(self.file("config.json")), *extra], env=self.env(),
-            stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
+        command = command or ["guard", "--config", winpath(self.file("config.json"))]
+        self.process = subprocess.Popen([WINE, QORVCTL, *command, *extra], env=self.env(), stdin=subprocess.DEVNULL,
+                                        stdout=self.out, stderr=self.err)
         return self
 
     def control(self, line):
@@ -477,6 +477,48 @@ def case_stopping():
         check(last["entry"] == "stop_incomplete" and "the watchdog is still armed" in last["reason"],
               "history ends %s" % last)
         check(guard.event(109) is not None, "event 109 not reported")
+    except Failed as e:
+        raise Failed("%s\n%s" % (e, guard.describe()))
+    finally:
+        guard.kill()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def scrape(port):
+    import urllib.request
+    with urllib.request.urlopen("http://127.0.0.1:%d/metrics" % port, timeout=10) as answer:
+        return answer.read().decode()
+
+
+def case_serve_with_the_guard():
+    """serve --guard: one process, one connection; qorv_guard_* series beside the board's."""
+    port = free_port()
+    c = fail_safe_config()
+    c["checks"]["sensors"] = [{"sensor": "CPU Temperature", "max_age": "300ms", "interval": "100ms", "grace": "5s"}]
+    guard = Guard("serve", c)
+    guard.start(command=["serve", "--listen", "127.0.0.1:%d" % port, "--guard", winpath(guard.file("config.json"))])
+    try:
+        guard.wait("the arm", lambda: guard.count(ARM) >= 1)
+        guard.wait_calls(RELOAD, 2)
+        text = scrape(port)
+        for line in ("qorv_up 1", 'qorv_guard_check_state{check="board"} 0',
+                     'qorv_guard_check_state{check="sensor CPU Temperature"} 0', "qorv_guard_fail_safe_active 0",
+                     "qorv_guard_watchdog_armed 1", "qorv_guard_resets 0"):
+            check(line in text.splitlines(), "the scrape lacks %r:\n%s" % (line, text))
+        guard.control("value 0x10 45 0 1")
+        guard.wait("fail-safe", lambda: FAN_30_MANUAL in guard.log())
+        guard.wait("the series to show it", lambda: "qorv_guard_fail_safe_active 1" in scrape(port).splitlines())
+        text = scrape(port)
+        check('qorv_guard_check_state{check="sensor CPU Temperature"} 1' in text, "the failing check:\n" + text)
+        check("qorv_guard_reloads_total " in text, "no reload counter")
+        check(guard.stop() == 0, "status after Ctrl+C")
+        check(DISARM in guard.log()[-12:], "not disarmed at the stop")
+        check(FAN_30_BACK in guard.log(), "fans not restored at the stop")
     except Failed as e:
         raise Failed("%s\n%s" % (e, guard.describe()))
     finally:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board.h"
+#include "exporter.h"
 
 #include "guardconfig.h"
 #include "guardhistory.h"
@@ -100,6 +101,13 @@ private:
 int RunGuard(const Config& config, Reporter& reporter, HANDLE stop, GuardStatus& status);
 
 } // namespace guard
+
+// The qorv_guard_* series of an exporter in the same process.
+std::string GuardMetrics(GuardStatus& status);
+
+// The guard of a configuration file, to run on an exporter's board thread;
+// nothing (and why on stderr) for a file that is refused.
+std::unique_ptr<BoardCompanion> GuardOnBoardThread(const std::string& configPath);
 
 // Adds `qorvctl guard` to the program's parser.
 void AddGuardCommand(CLI::App& app, int& status);

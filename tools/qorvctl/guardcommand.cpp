@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -195,7 +196,96 @@ int RunForeground(const guard::Config& config)
     return result;
 }
 
+// The guard on the exporter's board thread: one connection for both.
+class GuardCompanion : public BoardCompanion {
+public:
+    explicit GuardCompanion(guard::Config config) : config_(std::move(config))
+    {
+        reporters_.Add(guard::LogFileReporter(guard::EventLogPath(FromUtf8(config_.historyPath))));
+        reporters_.Add(guard::ApplicationLogReporter());
+        reporters_.Add(std::make_unique<guard::Terminal>());
+        loop_ = guard::MakeGuard(config_, reporters_, status_);
+    }
+
+    int64_t Step(Session& session) noexcept override
+    {
+        try {
+            return loop_->Step(session);
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        } catch (...) {
+            Fail("an exception of unknown type");
+        }
+        return 1000;
+    }
+
+    void Finish(Session& session) override
+    {
+        try {
+            loop_->Finish(session);
+        } catch (...) {
+        }
+    }
+
+    std::string Metrics() const override { return GuardMetrics(const_cast<GuardStatus&>(status_)); }
+
+private:
+    void Fail(const char* why) noexcept
+    {
+        reporters_.Report(guard::EventId::StopIncomplete, guard::Severity::Error,
+                          std::string("the guard failed: ") + why);
+    }
+
+    guard::Config config_;
+    guard::Reporters reporters_;
+    GuardStatus status_;
+    std::unique_ptr<guard::GuardLoop> loop_;
+};
+
 } // namespace
+
+std::string GuardMetrics(GuardStatus& status)
+{
+    std::string text;
+    auto family = [&](const char* name, const char* help, const char* type) {
+        text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+    };
+    family("qorv_guard_check_state", "The guard's check: 0 passing, 1 failing within its grace, 2 failed past its grace",
+           "gauge");
+    {
+        std::lock_guard<std::mutex> hold(status.lock);
+        for (const GuardStatus::CheckShown& c : status.checks) {
+            std::string name;
+            for (const char ch : c.name) {
+                if (ch == '\\' || ch == '"') name += '\\';
+                if (ch == '\n') {
+                    name += "\\n";
+                    continue;
+                }
+                name += ch;
+            }
+            text += "qorv_guard_check_state{check=\"" + name + "\"} " + std::to_string(c.state) + "\n";
+        }
+    }
+    family("qorv_guard_fail_safe_active", "1 while the guard holds the fans at their fail-safe duty", "gauge");
+    text += "qorv_guard_fail_safe_active " + std::string(status.failSafe ? "1" : "0") + "\n";
+    family("qorv_guard_watchdog_armed", "1 while the guard has the watchdog armed and reloads it", "gauge");
+    text += "qorv_guard_watchdog_armed " + std::string(status.armed ? "1" : "0") + "\n";
+    family("qorv_guard_boot_loop_tripped", "1 while the boot-loop guard keeps the watchdog from being armed", "gauge");
+    text += "qorv_guard_boot_loop_tripped " + std::string(status.bootLoop ? "1" : "0") + "\n";
+    family("qorv_guard_resets", "Resets by the guard within the boot-loop window, as the history counts them", "gauge");
+    text += "qorv_guard_resets " + std::to_string(status.resets.load()) + "\n";
+    family("qorv_guard_reloads_total", "Watchdog reloads the guard sent", "counter");
+    text += "qorv_guard_reloads_total " + std::to_string(status.reloads.load()) + "\n";
+    return text;
+}
+
+std::unique_ptr<BoardCompanion> GuardOnBoardThread(const std::string& configPath)
+{
+    std::optional<guard::Config> config = LoadGuardConfig(configPath, "qorvctl serve --guard");
+    if (!config) return nullptr;
+    return std::make_unique<GuardCompanion>(std::move(*config));
+}
 
 std::optional<guard::Config> LoadGuardConfig(const std::string& path, const char* command)
 {

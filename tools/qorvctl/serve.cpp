@@ -14,6 +14,7 @@
 #include "eventlog.h"
 #include "exitstatus.h"
 #include "exporter.h"
+#include "guard.h"
 #include "metricsserver.h"
 #include "output.h"
 #include "service.h"
@@ -30,6 +31,7 @@ struct ServeOptions {
     double timeout = kDefaultTimeoutSeconds;
     TargetOptions target;
     TestFault testFault = TestFault::None;
+    std::string guardConfig;  // the guard beside the exporter, on its board thread
 };
 
 CLI::Validator ListenText()
@@ -126,7 +128,9 @@ int RunServe(const ServeOptions& o)
     const ListenAddress listen = ListenOf(o);
 
     if (o.testFault == TestFault::Start) throw std::runtime_error("the fault asked for at start-up");
-    Exporter exporter(std::move(target), TimeoutOf(o));
+    std::unique_ptr<BoardCompanion> guard;
+    if (!o.guardConfig.empty() && !(guard = GuardOnBoardThread(o.guardConfig))) return ExitStatus::Usage;
+    Exporter exporter(std::move(target), TimeoutOf(o), guard.get());
     if (o.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
     MetricsServer server(exporter);
     std::string reason;
@@ -165,6 +169,9 @@ void AddServeCommands(CLI::App& app, int& status)
         AddExporterOptions(*serve, *o);
         AddTargetOptions(*serve, o->target);
         AddTestFaultOption(*serve, *o);
+        serve->add_option("--guard", o->guardConfig, "also run qorvctl guard with this configuration, sharing the board")
+            ->type_name("FILE");
+        AddTestEventsOption(*serve);
         serve->callback([o, out] { *out = RunServe(*o); });
     }
     {
