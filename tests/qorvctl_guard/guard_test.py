@@ -474,7 +474,8 @@ def case_stopping():
         check(guard.stop() == 0, "status after Ctrl+C")
         check(guard.count(DISARM) == 0, "disarmed a lost board?")
         last = guard.history()[-1]
-        check(last["entry"] == "stop_incomplete" and "the watchdog is still armed" in last["reason"],
+        check(last["entry"] == "stop_incomplete" and
+              last["reason"] == "stopped while the board did not answer: the watchdog is still armed",
               "history ends %s" % last)
         check(guard.event(109) is not None, "event 109 not reported")
     except Failed as e:

@@ -6,7 +6,9 @@
 //   guard_bench.exe [-seconds N]     the guard's CPU share over N seconds (60)
 //   guard_bench.exe -soak MINUTES    the board lost for 1.5 s every 7 s, within a
 //                                    5-second grace: reloads, resources and
-//                                    threads every minute, and the verdict
+//                                    threads every minute, and the verdict:
+//                                    no reload_stopped, reloads every minute,
+//                                    no growth after the baseline minute
 //
 // A program that prints figures; the soak prints HELD or FAILED.
 
@@ -187,6 +189,34 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
 
+    if (soakMinutes > 0) {
+        // The simulated board keeps the memory of its last 16384 released
+        // objects (to catch a use after release): its pool fills first, on
+        // this thread before the guard's starts, so that its growth is not
+        // taken for the guard's.
+        bench::ChooseSources();
+        qorvctl::Session session(qorvctl::Target{});
+        if (session.Open() != QORVSDK_OK) {
+            std::printf("the board does not answer\n");
+            return 1;
+        }
+        unsigned long calls = 0;
+        unsigned long long before = bench::SampleResources().privateBytes;
+        for (int batch = 0; batch < 100; ++batch) {
+            for (int i = 0; i < 1000; ++i, ++calls) {
+                ValuePack pack = {};
+                GetValueWMI(0x10, &pack);
+            }
+            board.Drain();
+            const unsigned long long now = bench::SampleResources().privateBytes;
+            const bool full = now < before + 16 * 1024;
+            before = now;
+            if (full) break;
+        }
+        std::printf("warm-up: %lu calls until the board's pool of released objects was full (private bytes %llu)\n",
+                    calls, before);
+    }
+
     Reporter reporter;
     qorvctl::GuardStatus status;
     qorv::unique_handle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -207,7 +237,6 @@ int wmain(int argc, wchar_t** argv)
                     cpu, wall, 100.0 * cpu / wall);
         std::printf("  reloads %lu\n", board.Reloads());
     } else {
-        bench::ChooseSources();
         std::printf("soak: %d minutes; the board lost for 1.5 s every 7 s (grace 5 s, watchdog 30 s)\n", soakMinutes);
         const ULONGLONG start = ::GetTickCount64();
         const ULONGLONG end = start + static_cast<ULONGLONG>(soakMinutes) * 60000;
@@ -215,6 +244,7 @@ int wmain(int argc, wchar_t** argv)
         unsigned long losses = 0, lastReloads = board.Reloads();
         bench::Resources first{};
         unsigned long firstThreads = 0;
+        int baseline = 1;
         bool reloadsStalled = false;
         for (int minute = 1;;) {
             const ULONGLONG now = ::GetTickCount64();
@@ -235,6 +265,7 @@ int wmain(int argc, wchar_t** argv)
                 if (minute == 1) {
                     first = r;
                     firstThreads = threads;
+                    baseline = minute;
                 }
                 if (reloads <= lastReloads) reloadsStalled = true;
                 std::printf("  minute %2d: reloads %lu (+%lu)  losses %lu  private bytes %llu  handles %lu  threads %lu\n",
@@ -256,12 +287,12 @@ int wmain(int argc, wchar_t** argv)
         for (const auto& r : records) stopped |= r.entry == qorvctl::guard::Entry::ReloadStopped;
         const long long growth = static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes);
         const long handleGrowth = static_cast<long>(last.handles) - static_cast<long>(first.handles);
-        std::printf("  after minute 1 to the end: private bytes %+lld, handles %+ld, threads %lu -> %lu\n", growth,
-                    handleGrowth, firstThreads, lastThreads);
+        std::printf("  after minute %d to the end: private bytes %+lld, handles %+ld, threads %lu -> %lu\n", baseline,
+                    growth, handleGrowth, firstThreads, lastThreads);
         std::printf("  losses %lu, reported lost %lu, back %lu; reload_stopped in the history: %s; reloads stalled in a minute: %s\n",
                     losses, reporter.counts[114].load(), reporter.counts[115].load(), stopped ? "yes" : "no",
                     reloadsStalled ? "yes" : "no");
-        const bool held = !stopped && !reloadsStalled && growth < 1024 * 1024 && handleGrowth <= 8 &&
+        const bool held = !stopped && !reloadsStalled && growth < 512 * 1024 && handleGrowth <= 8 &&
                           lastThreads <= firstThreads;
         std::printf("%s\n", held ? "HELD" : "FAILED");
         result = held ? 0 : 1;

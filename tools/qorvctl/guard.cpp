@@ -177,7 +177,7 @@ private:
     void ActOnChecks(int64_t now);
     void FailSafeStep(int64_t now);
     bool SetFans();
-    bool RestoreFans(bool atStop);
+    bool RestoreFans();
     void OutputsStep(int64_t now);
     bool DriveOutputs(const std::vector<std::pair<int, bool>>& pins);
     bool Condition(Condition condition) const;
@@ -438,7 +438,7 @@ bool Guard::SetFans()
     return all;
 }
 
-bool Guard::RestoreFans(bool atStop)
+bool Guard::RestoreFans()
 {
     bool all = true;
     for (FanRun& f : fans_) {
@@ -468,7 +468,6 @@ bool Guard::RestoreFans(bool atStop)
             all = false;
         }
     }
-    (void)atStop;
     return all;
 }
 
@@ -515,7 +514,7 @@ void Guard::FailSafeStep(int64_t now)
         healthy_ = true;
         healthySince_ = now;
     }
-    if (failSafe_ && now - healthySince_ >= s.healthy.count() && Connected() && RestoreFans(false)) {
+    if (failSafe_ && now - healthySince_ >= s.healthy.count() && Connected() && RestoreFans()) {
         failSafe_ = false;
         status_.failSafe = false;
         Say(EventId::FailSafeOff, Severity::Information,
@@ -724,8 +723,8 @@ int Guard::Finish()
     // its next chance; what could not be done is written down.
     const int64_t until = SteadyMs() + std::max<int64_t>(5000, c_.reloadEvery.count());
     bool disarmed = !armed_ || c_.keepArmed;
-    bool restored = false;
-    bool released = false;
+    bool restored = std::none_of(fans_.begin(), fans_.end(), [](const FanRun& f) { return f.changed; });
+    bool released = std::none_of(outputs_.begin(), outputs_.end(), [](const OutputRun& o) { return o.written && o.drivenLevel; });
     for (;;) {
         if (!disarmed && Connected()) {
             ValuePack pack = {wdt::kArmOperation, 0, wdt::kSeconds, 0};
@@ -737,7 +736,7 @@ int Guard::Finish()
                 status_.armed = false;
             }
         }
-        if (!restored && Connected()) restored = RestoreFans(true);
+        if (!restored && Connected()) restored = RestoreFans();
         if (!released) {
             std::vector<std::pair<int, bool>> pins;
             for (OutputRun& o : outputs_)

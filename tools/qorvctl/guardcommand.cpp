@@ -227,7 +227,7 @@ public:
         }
     }
 
-    std::string Metrics() const override { return GuardMetrics(const_cast<GuardStatus&>(status_)); }
+    std::string Metrics() const override { return GuardMetrics(status_); }
 
 private:
     void Fail(const char* why) noexcept
@@ -238,7 +238,8 @@ private:
 
     guard::Config config_;
     guard::Reporters reporters_;
-    GuardStatus status_;
+    // Written by the board thread, read by scrapes: atomics and its own lock.
+    mutable GuardStatus status_;
     std::unique_ptr<guard::GuardLoop> loop_;
 };
 
