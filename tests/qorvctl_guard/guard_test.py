@@ -511,6 +511,23 @@ def case_serve_with_the_guard():
                      'qorv_guard_check_state{check="sensor CPU Temperature"} 0', "qorv_guard_fail_safe_active 0",
                      "qorv_guard_watchdog_armed 1", "qorv_guard_resets 0"):
             check(line in text.splitlines(), "the scrape lacks %r:\n%s" % (line, text))
+        # Scrapes back to back: the guard's reloads go on between them.
+        hammering = threading.Event()
+        hammering.set()
+
+        def hammer():
+            while hammering.is_set():
+                scrape(port)
+
+        scrapers = [threading.Thread(target=hammer, daemon=True) for _ in range(4)]
+        for t in scrapers:
+            t.start()
+        try:
+            guard.wait_calls(RELOAD, 4, 10)
+        finally:
+            hammering.clear()
+            for t in scrapers:
+                t.join()
         guard.control("value 0x10 45 0 1")
         guard.wait("fail-safe", lambda: FAN_30_MANUAL in guard.log())
         guard.wait("the series to show it", lambda: "qorv_guard_fail_safe_active 1" in scrape(port).splitlines())

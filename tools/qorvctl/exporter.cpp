@@ -142,22 +142,27 @@ void Exporter::ReadRounds()
 {
     Session session(std::move(target_));
     std::vector<int> failed;
+    ULONGLONG companionDue = 0;  // when the companion runs next
     for (;;) {
         uint64_t number = 0;
         bool throwNow = false;
         {
             qorv::srw_exclusive hold(lock_);
-            while (!stop_ && wanted_ <= started_) {
-                if (!companion_) {
-                    SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+            while (!stop_) {
+                // The companion's turn comes when it asked for it, however
+                // many rounds scrapes want: the guard's reloads wait for no
+                // scrape.
+                const ULONGLONG now = GetTickCount64();
+                if (companion_ && now >= companionDue) {
+                    ReleaseSRWLockExclusive(&lock_);
+                    const int64_t wait = companion_->Step(session);
+                    AcquireSRWLockExclusive(&lock_);
+                    companionDue = GetTickCount64() + static_cast<ULONGLONG>(std::max<int64_t>(wait, 0));
                     continue;
                 }
-                // Between rounds the companion has the connection.
-                ReleaseSRWLockExclusive(&lock_);
-                const int64_t wait = companion_->Step(session);
-                AcquireSRWLockExclusive(&lock_);
-                if (!stop_ && wanted_ <= started_)
-                    SleepConditionVariableSRW(&wake_, &lock_, static_cast<DWORD>(std::max<int64_t>(wait, 0)), 0);
+                if (wanted_ > started_) break;
+                const DWORD sleep = companion_ ? static_cast<DWORD>(companionDue - now) : INFINITE;
+                SleepConditionVariableSRW(&wake_, &lock_, sleep, 0);
             }
             if (stop_) break;
             number = ++started_;

@@ -33,7 +33,8 @@ class BoardCompanion {
 public:
     virtual ~BoardCompanion() = default;
     // On the board thread, without the exporter's lock; throws nothing.
-    // Answers the milliseconds until it runs again.
+    // Answers the milliseconds until it runs again: then it runs before any
+    // further round, so scrapes never starve it.
     virtual int64_t Step(Session& session) noexcept = 0;
     // Once, on the board thread, as it stops.
     virtual void Finish(Session& session) = 0;
