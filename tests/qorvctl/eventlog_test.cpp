@@ -13,6 +13,7 @@
 #include <qorv/unique_handle.h>
 
 #include "eventlog.h"
+#include "guardreport.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ TEST_F(EventMessages, TheMessageTableHoldsEveryDocumentedIdAndNoOther)
 {
     std::set<DWORD> documented;
     for (const DocumentedEvent& e : kEvents) documented.insert(e.id);
+    // The guard's, whose texts its own tests check.
+    for (const int id : qorvctl::guard::EventIds()) documented.insert(static_cast<DWORD>(id));
     EXPECT_EQ(documented, MessageIds(module_.get()));
 }
 

@@ -26,7 +26,7 @@ constexpr const wchar_t* kEventSourceKey = L"SYSTEM\\CurrentControlSet\\Services
 
 // The services that report under the source: it stays registered while any
 // of them is installed.
-constexpr const wchar_t* kEventSourceServices[] = {L"QorvExporter"};
+constexpr const wchar_t* kEventSourceServices[] = {L"QorvExporter", L"QorvGuard"};
 
 enum class EventType { Information, Warning, Error };
 

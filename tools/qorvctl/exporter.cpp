@@ -13,8 +13,8 @@
 
 namespace qorvctl {
 
-Exporter::Exporter(Target target, std::chrono::milliseconds deadline)
-    : deadline_(deadline), target_(std::move(target)), thread_([this] { BoardThread(); })
+Exporter::Exporter(Target target, std::chrono::milliseconds deadline, BoardCompanion* companion)
+    : deadline_(deadline), target_(std::move(target)), companion_(companion), thread_([this] { BoardThread(); })
 {
 }
 
@@ -96,7 +96,9 @@ std::string Exporter::Scrape(Clock::time_point started, std::chrono::millisecond
     }
     const Snapshot* board = round && round->up ? &round->snapshot : nullptr;
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    return FormatMetrics(board, failures, seconds);
+    std::string text = FormatMetrics(board, failures, seconds);
+    if (companion_) text += companion_->Metrics();
+    return text;
 }
 
 void Exporter::BoardThread() noexcept
@@ -140,12 +142,28 @@ void Exporter::ReadRounds()
 {
     Session session(std::move(target_));
     std::vector<int> failed;
+    ULONGLONG companionDue = 0;  // when the companion runs next
     for (;;) {
         uint64_t number = 0;
         bool throwNow = false;
         {
             qorv::srw_exclusive hold(lock_);
-            while (!stop_ && wanted_ <= started_) SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+            while (!stop_) {
+                // The companion's turn comes when it asked for it, however
+                // many rounds scrapes want: the guard's reloads wait for no
+                // scrape.
+                const ULONGLONG now = GetTickCount64();
+                if (companion_ && now >= companionDue) {
+                    ReleaseSRWLockExclusive(&lock_);
+                    const int64_t wait = companion_->Step(session);
+                    AcquireSRWLockExclusive(&lock_);
+                    companionDue = GetTickCount64() + static_cast<ULONGLONG>(std::max<int64_t>(wait, 0));
+                    continue;
+                }
+                if (wanted_ > started_) break;
+                const DWORD sleep = companion_ ? static_cast<DWORD>(companionDue - now) : INFINITE;
+                SleepConditionVariableSRW(&wake_, &lock_, sleep, 0);
+            }
             if (stop_) break;
             number = ++started_;
             reading_ = true;
@@ -183,6 +201,7 @@ void Exporter::ReadRounds()
         }
         WakeAllConditionVariable(&done_);
     }
+    if (companion_) companion_->Finish(session);
 }
 
 std::chrono::milliseconds ScrapeDeadline(const std::string& timeoutHeader, std::chrono::milliseconds configured)

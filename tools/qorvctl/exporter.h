@@ -27,13 +27,29 @@
 
 namespace qorvctl {
 
+// Work that shares the board thread and its connection with the scrapes,
+// between rounds: the guard, when it runs in the same process.
+class BoardCompanion {
+public:
+    virtual ~BoardCompanion() = default;
+    // On the board thread, without the exporter's lock; throws nothing.
+    // Answers the milliseconds until it runs again: then it runs before any
+    // further round, so scrapes never starve it.
+    virtual int64_t Step(Session& session) noexcept = 0;
+    // Once, on the board thread, as it stops.
+    virtual void Finish(Session& session) = 0;
+    // Series of its own, appended to every scrape's exposition.
+    virtual std::string Metrics() const = 0;
+};
+
 class Exporter {
 public:
     using Clock = std::chrono::steady_clock;
 
     // Starts the board thread, which connects and reads the board at once.
-    // `deadline` is the longest a scrape waits for the board.
-    Exporter(Target target, std::chrono::milliseconds deadline);
+    // `deadline` is the longest a scrape waits for the board. A companion,
+    // which outlives the exporter, runs on the board thread between rounds.
+    Exporter(Target target, std::chrono::milliseconds deadline, BoardCompanion* companion = nullptr);
     // Stops the board thread and closes the connection; waits for a call in
     // progress to return.
     ~Exporter();
@@ -100,6 +116,7 @@ private:
     std::string failure_;  // why
     std::function<void()> onFailure_;
     uint64_t throwInRound_ = 0;  // tests only; 0: never
+    BoardCompanion* const companion_;
 
     std::thread thread_;  // last: starts once everything above exists
 };

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "exitstatus.h"
+#include "guard.h"
 #include "output.h"
 #include "serve.h"
 #include "text.h"
@@ -37,6 +38,7 @@ int wmain(int argc, wchar_t** argv)
     int status = 0;
     qorvctl::AddBoardCommands(app, status);
     qorvctl::AddServeCommands(app, status);
+    qorvctl::AddGuardCommand(app, status);
 
     // CLI11 takes UTF-8 arguments, last first.
     std::vector<std::string> args;

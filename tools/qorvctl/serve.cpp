@@ -7,13 +7,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "credentials.h"
 #include "eventlog.h"
 #include "exitstatus.h"
 #include "exporter.h"
+#include "guard.h"
+#include "guardservice.h"
 #include "metricsserver.h"
 #include "output.h"
 #include "service.h"
@@ -32,6 +36,8 @@ struct ServeOptions {
     TargetOptions target;
     TestFault testFault = TestFault::None;
     std::string webConfig;  // --web.config.file
+    std::string guardConfig;  // the guard beside the exporter, on its board thread
+    std::vector<std::string> testEnvironment;  // tests only: NAME=VALUE for the guard's service process
 };
 
 CLI::Validator ListenText()
@@ -132,7 +138,9 @@ int RunServe(const ServeOptions& o)
     const ListenAddress listen = ListenOf(o);
 
     if (o.testFault == TestFault::Start) throw std::runtime_error("the fault asked for at start-up");
-    Exporter exporter(std::move(target), TimeoutOf(o));
+    std::unique_ptr<BoardCompanion> guard;
+    if (!o.guardConfig.empty() && !(guard = GuardOnBoardThread(o.guardConfig))) return ExitStatus::Usage;
+    Exporter exporter(std::move(target), TimeoutOf(o), guard.get());
     if (o.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
     MetricsServer server(exporter);
     std::string reason;
@@ -182,6 +190,9 @@ void AddServeCommands(CLI::App& app, int& status)
         AddExporterOptions(*serve, *o);
         AddTargetOptions(*serve, o->target);
         AddTestFaultOption(*serve, *o);
+        serve->add_option("--guard", o->guardConfig, "also run qorvctl guard with this configuration, sharing the board")
+            ->type_name("FILE");
+        AddTestEventsOption(*serve);
         serve->callback([o, out] { *out = RunServe(*o); });
     }
     {
@@ -193,20 +204,48 @@ void AddServeCommands(CLI::App& app, int& status)
         CLI::App* install = service->add_subcommand("install", "registers the service QorvExporter (automatic start)");
         AddExporterOptions(*install, *installOptions);
         AddTestEventsOption(*install);
-        install->callback([installOptions, out] {
-            *out = InstallService(ListenOf(*installOptions), TimeoutOf(*installOptions), installOptions->webConfig);
+        install->add_option("--guard", installOptions->guardConfig,
+                            "registers QorvGuard instead: qorvctl guard with this configuration, and with --listen "
+                            "the exporter too, in one process")
+            ->type_name("FILE");
+        install->add_option("--test-env", installOptions->testEnvironment)->group("");
+        install->callback([installOptions, out, install] {
+            const ServeOptions& o = *installOptions;
+            if (!o.guardConfig.empty())
+                *out = InstallGuardService(o.guardConfig,
+                                           install->count("--listen") ? std::optional<ListenAddress>(ListenOf(o))
+                                                                      : std::nullopt,
+                                           TimeoutOf(o), o.webConfig, o.testEnvironment);
+            else
+                *out = InstallService(ListenOf(o), TimeoutOf(o), o.webConfig);
         });
 
+        auto uninstallGuard = std::make_shared<bool>(false);
         CLI::App* uninstall = service->add_subcommand("uninstall", "stops the service and removes it");
-        uninstall->callback([out] { *out = UninstallService(); });
+        uninstall->add_flag("--guard", *uninstallGuard, "the service QorvGuard");
+        uninstall->callback([out, uninstallGuard] { *out = *uninstallGuard ? UninstallGuardService() : UninstallService(); });
 
         auto runOptions = std::make_shared<ServeOptions>();
         CLI::App* run = service->add_subcommand("run", "the service's own entry; the service control manager starts it");
         AddExporterOptions(*run, *runOptions);
         AddTestFaultOption(*run, *runOptions);
         AddTestEventsOption(*run);
-        run->callback([runOptions, out] {
-            *out = RunService(ListenOf(*runOptions), TimeoutOf(*runOptions), runOptions->testFault, runOptions->webConfig);
+        run->add_option("--guard", runOptions->guardConfig)->type_name("FILE");
+        run->add_option("--test-env", runOptions->testEnvironment)->group("");
+        run->callback([runOptions, out, run] {
+            const ServeOptions& o = *runOptions;
+            for (const std::string& variable : o.testEnvironment) {
+                const size_t equals = variable.find('=');
+                if (equals != std::string::npos)
+                    SetEnvironmentVariableW(FromUtf8(variable.substr(0, equals)).c_str(),
+                                            FromUtf8(variable.substr(equals + 1)).c_str());
+            }
+            if (!o.guardConfig.empty())
+                *out = RunGuardService(o.guardConfig,
+                                       run->count("--listen") ? std::optional<ListenAddress>(ListenOf(o)) : std::nullopt,
+                                       TimeoutOf(o), o.webConfig);
+            else
+                *out = RunService(ListenOf(o), TimeoutOf(o), o.testFault, o.webConfig);
         });
     }
 }
