@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <qorv/wipe.h>
+
 namespace qorvctl {
 
 namespace {
@@ -318,8 +320,8 @@ bool BcryptMatches(const std::string& password, const std::string& hash)
         for (size_t k = 0; k < 4; ++k) made[4 * i + k] = static_cast<uint8_t>(text[i] >> (24 - 8 * k));
     const std::string expected = Encode(made, kHashBytes);
 
-    OPENSSL_cleanse(key.data(), key.size());
-    OPENSSL_cleanse(&state, sizeof state);
+    qorv::wipe(key.data(), key.size());
+    qorv::wipe(&state, sizeof state);
     return expected.size() == kHashChars &&
            CRYPTO_memcmp(expected.data(), hash.data() + kPrefixChars + kSaltChars, kHashChars) == 0;
 }

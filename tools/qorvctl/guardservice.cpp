@@ -17,6 +17,7 @@
 #include "output.h"
 #include "rules/wdt.h"
 #include "service.h"
+#include "servicehost.h"
 #include "text.h"
 #include "websettings.h"
 
@@ -24,25 +25,10 @@ namespace qorvctl {
 
 namespace {
 
-constexpr DWORD kStopWaitMs = 30000;
+const HostedService kGuardService = {kGuardServiceName, kGuardServiceDisplayName,
+                                     L"qorvctl service uninstall --guard", ErrorText::Number};
 
-std::wstring Program()
-{
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return L"";
-        if (n < path.size()) return std::wstring(path.data(), n);
-        path.resize(path.size() * 2);
-    }
-}
-
-int Refuse(const std::wstring& what, DWORD error)
-{
-    WriteErr(L"qorvctl service: " + what + L" (error " + std::to_wstring(error) + L")" +
-             (error == ERROR_ACCESS_DENIED ? L"; run it as an administrator" : L"") + L"\n");
-    return ExitStatus::ServeFailed;
-}
+int Refuse(const std::wstring& what, DWORD error) { return Refused(kGuardService, what, error); }
 
 // ---- The running service -------------------------------------------------------
 
@@ -51,12 +37,11 @@ struct RunningGuard {
     std::optional<ListenAddress> listen;
     std::chrono::milliseconds timeout{};
     std::string webConfig;             // the exporter's, with listen
-    SERVICE_STATUS_HANDLE handle = nullptr;
+    ServiceStatus status;
     std::mutex lock;
     HANDLE stop = nullptr;             // the guard alone waits on it
     MetricsServer* server = nullptr;   // the guard with the exporter
     bool stopAsked = false;
-    DWORD checkPoint = 0;
     int exitStatus = ExitStatus::Ok;
 };
 
@@ -64,18 +49,7 @@ RunningGuard g_guard;
 
 void ReportStatus(DWORD state, DWORD waitHintMs = 0, int failure = ExitStatus::Ok)
 {
-    SERVICE_STATUS status = {};
-    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    status.dwCurrentState = state;
-    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
-    if (failure != ExitStatus::Ok) {
-        status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
-        status.dwServiceSpecificExitCode = static_cast<DWORD>(failure);
-    }
-    const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
-    status.dwCheckPoint = pending ? ++g_guard.checkPoint : 0;
-    status.dwWaitHint = waitHintMs;
-    SetServiceStatus(g_guard.handle, &status);
+    g_guard.status.Report(state, waitHintMs, failure);
 }
 
 // The guard's stop disarms, restores and releases, trying a lost board
@@ -84,21 +58,13 @@ constexpr DWORD kStopHintMs = 20000;
 
 DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*)
 {
-    switch (control) {
-    case SERVICE_CONTROL_STOP:
-    case SERVICE_CONTROL_SHUTDOWN: {
+    return HandleControl(control, [] {
         std::lock_guard<std::mutex> hold(g_guard.lock);
         g_guard.stopAsked = true;
         ReportStatus(SERVICE_STOP_PENDING, kStopHintMs);
         if (g_guard.stop) SetEvent(g_guard.stop);
         if (g_guard.server) g_guard.server->Stop();
-        return NO_ERROR;
-    }
-    case SERVICE_CONTROL_INTERROGATE:
-        return NO_ERROR;
-    default:
-        return ERROR_CALL_NOT_IMPLEMENTED;
-    }
+    });
 }
 
 int Guard(std::string& why)
@@ -134,20 +100,14 @@ int Guard(std::string& why)
     }
     Exporter exporter(Target{}, g_guard.timeout, companion.get());
     MetricsServer server(exporter);
-    if (!g_guard.webConfig.empty()) {
-        // A wrong file stops the start: nothing listens unprotected.
-        std::shared_ptr<WebConfigSource> webConfig = WebConfigSource::Open(g_guard.webConfig, why);
-        if (!webConfig) {
-            why = "bad web configuration: " + why;
-            return ExitStatus::ServeFailed;
+    const auto say = [](const std::string& problem) {
+        try {
+            WriteErr("qorvctl service run: " + problem + "\n");
+        } catch (...) {
         }
-        server.UseWebConfig(std::move(webConfig), [](const std::string& problem) {
-            try {
-                WriteErr("qorvctl service run: " + problem + "\n");
-            } catch (...) {
-            }
-        });
-    }
+    };
+    if (!g_guard.webConfig.empty() && !UseServiceWebConfig(server, g_guard.webConfig, say, why))
+        return ExitStatus::ServeFailed;
     if (!server.Bind(*g_guard.listen, why)) return ExitStatus::ServeFailed;
     bool listened = false;
     {
@@ -162,32 +122,17 @@ int Guard(std::string& why)
         g_guard.server = nullptr;
     }
     ReportStatus(SERVICE_STOP_PENDING, kStopHintMs);
-    why = exporter.Failure();
-    if (!why.empty()) return ExitStatus::Internal;
-    if (!listened) {
-        why = "listening on " + g_guard.listen->Text() + " failed";
-        return ExitStatus::ServeFailed;
-    }
-    return ExitStatus::Ok;
+    return ServingEnded(exporter, listened, *g_guard.listen, why);
 }
 
 void WINAPI GuardServiceMain(DWORD, wchar_t**)
 {
-    g_guard.handle = RegisterServiceCtrlHandlerExW(kGuardServiceName, ControlHandler, nullptr);
-    if (!g_guard.handle) {
+    if (!g_guard.status.Register(kGuardServiceName, ControlHandler)) {
         g_guard.exitStatus = ExitStatus::ServeFailed;
         return;
     }
-    ReportStatus(SERVICE_START_PENDING, 10000);
-    int failure = ExitStatus::Internal;
     std::string why;
-    try {
-        failure = Guard(why);
-    } catch (const std::exception& e) {
-        why = std::string("unexpected failure: ") + e.what();
-    } catch (...) {
-        why = "unexpected failure: an exception of unknown type";
-    }
+    const int failure = ServeReporting(g_guard.status, Guard, why);
     g_guard.exitStatus = failure;
     if (failure != ExitStatus::Ok) {
         try {
@@ -255,69 +200,22 @@ int InstallGuardService(const std::string& config, const std::optional<ListenAdd
 
     qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager) return Refuse(L"cannot open the service control manager", GetLastError());
-    const std::wstring program = Program();
+    const std::wstring program = ProgramPath();
     std::wstring commandLine = GuardServiceCommandLine(program, full, listen, timeout, webConfig);
     const std::wstring eventRecord = EventRecordFile();
     if (!eventRecord.empty()) commandLine += L" --test-events \"" + eventRecord + L"\"";
     for (const std::string& variable : testEnvironment) commandLine += L" --test-env \"" + FromUtf8(variable) + L"\"";
-    qorv::unique_schandle service(CreateServiceW(manager.get(), kGuardServiceName, kGuardServiceDisplayName,
-                                                 SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS,
-                                                 SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr));
-    if (!service) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SERVICE_EXISTS) {
-            WriteErr(L"qorvctl service: the service QorvGuard is installed already; to change it: "
-                     L"qorvctl service uninstall --guard, then install again\n");
-            return ExitStatus::ServeFailed;
-        }
-        return Refuse(L"cannot install the service", error);
-    }
-    std::wstring description = L"Arms the board's watchdog and reloads it while the guard's checks pass; fail-safe "
-                               L"fans and alarm outputs (qorvctl guard --config " + std::wstring(full) + L").";
-    SERVICE_DESCRIPTIONW text = {description.data()};
-    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
-    if (const DWORD error = InstallEventSource(program)) {
-        DeleteService(service.get());
-        return Refuse(L"cannot register the event source qorvctl", error);
-    }
+    const std::wstring description = L"Arms the board's watchdog and reloads it while the guard's checks pass; "
+                                     L"fail-safe fans and alarm outputs (qorvctl guard --config " +
+                                     std::wstring(full) + L").";
+    if (const int failed = CreateHostedService(manager.get(), kGuardService, program, commandLine, description))
+        return failed;
     WriteOut(ToUtf8(L"installed service QorvGuard (starts with the system): " + commandLine +
                     L"\nstart it now with: sc start QorvGuard\n"));
     return ExitStatus::Ok;
 }
 
-int UninstallGuardService()
-{
-    if (const int refused = RequireAdministratorRights(L"service uninstall")) return refused;
-    qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return Refuse(L"cannot open the service control manager", GetLastError());
-    qorv::unique_schandle service(
-        OpenServiceW(manager.get(), kGuardServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
-    if (!service) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SERVICE_DOES_NOT_EXIST) {
-            WriteErr("qorvctl service: the service QorvGuard is not installed\n");
-            return ExitStatus::ServeFailed;
-        }
-        return Refuse(L"cannot open the service", error);
-    }
-    SERVICE_STATUS status = {};
-    if (ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
-        const ULONGLONG until = GetTickCount64() + kStopWaitMs;
-        while (status.dwCurrentState != SERVICE_STOPPED && GetTickCount64() < until) {
-            Sleep(100);
-            if (!QueryServiceStatus(service.get(), &status)) break;
-        }
-        if (status.dwCurrentState != SERVICE_STOPPED)
-            WriteErr("qorvctl service: the service did not stop in time; it is removed once it stops\n");
-    }
-    if (!DeleteService(service.get())) return Refuse(L"cannot remove the service", GetLastError());
-    service.reset();
-    if (const DWORD error = UninstallEventSourceUnlessUsed(manager.get()))
-        WriteErr("qorvctl service: the event source qorvctl stays registered (error " + std::to_string(error) + ")\n");
-    WriteOut("uninstalled service QorvGuard\n");
-    return ExitStatus::Ok;
-}
+int UninstallGuardService() { return RemoveHostedService(kGuardService); }
 
 int RunGuardService(const std::string& config, const std::optional<ListenAddress>& listen,
                     std::chrono::milliseconds timeout, const std::string& webConfig)
@@ -326,19 +224,8 @@ int RunGuardService(const std::string& config, const std::optional<ListenAddress
     g_guard.webConfig = webConfig;
     g_guard.listen = listen;
     g_guard.timeout = timeout;
-    wchar_t name[64];
-    wcscpy_s(name, kGuardServiceName);
-    const SERVICE_TABLE_ENTRYW table[] = {{name, GuardServiceMain}, {nullptr, nullptr}};
-    if (!StartServiceCtrlDispatcherW(table)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
-            WriteErr("qorvctl service run: only the service control manager starts this; "
-                     "to guard from a console, use: qorvctl guard --config FILE\n");
-            return ExitStatus::ServeFailed;
-        }
-        return Refuse(L"cannot reach the service control manager", error);
-    }
-    return g_guard.exitStatus;
+    return DispatchService(kGuardService, GuardServiceMain,
+                           "to guard from a console, use: qorvctl guard --config FILE", g_guard.exitStatus);
 }
 
 } // namespace qorvctl

@@ -17,6 +17,7 @@
 #include "exitstatus.h"
 #include "exporter.h"
 #include "output.h"
+#include "servicehost.h"
 #include "text.h"
 #include "websettings.h"
 
@@ -24,40 +25,10 @@ namespace qorvctl {
 
 namespace {
 
-// How long uninstall waits for a running service to stop.
-constexpr DWORD kStopWaitMs = 30000;
+const HostedService kExporterService = {kServiceName, kServiceDisplayName, L"qorvctl service uninstall",
+                                        ErrorText::Message};
 
-std::wstring SystemMessage(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n && text ? std::wstring(text, n) : L"";
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    return message + L" (error " + std::to_wstring(error) + L")";
-}
-
-int Refused(const wchar_t* what, DWORD error)
-{
-    std::wstring hint;
-    if (error == ERROR_ACCESS_DENIED) hint = L"; run it as an administrator";
-    WriteErr(L"qorvctl service: " + std::wstring(what) + L": " + SystemMessage(error) + hint + L"\n");
-    return ExitStatus::ServeFailed;
-}
-
-std::wstring ProgramPath()
-{
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return L"";
-        if (n < path.size()) return std::wstring(path.data(), n);
-        path.resize(path.size() * 2);
-    }
-}
+int Refused(const wchar_t* what, DWORD error) { return qorvctl::Refused(kExporterService, what, error); }
 
 std::wstring SecondsText(std::chrono::milliseconds timeout)
 {
@@ -75,11 +46,10 @@ struct RunningService {
     std::chrono::milliseconds timeout{};
     TestFault testFault = TestFault::None;
     std::string webConfig;
-    SERVICE_STATUS_HANDLE handle = nullptr;
+    ServiceStatus status;
     std::mutex lock;
     MetricsServer* server = nullptr;  // while it serves
     bool stopAsked = false;
-    DWORD checkPoint = 0;
     int exitStatus = ExitStatus::Ok;
 };
 
@@ -121,39 +91,20 @@ void LogAndTell(const std::string& line) noexcept { Say(line, true); }
 
 void ReportStatus(DWORD state, DWORD waitHintMs = 0, int failure = ExitStatus::Ok)
 {
-    SERVICE_STATUS status = {};
-    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    status.dwCurrentState = state;
-    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
-    if (failure != ExitStatus::Ok) {
-        status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
-        status.dwServiceSpecificExitCode = static_cast<DWORD>(failure);
-    }
-    const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
-    status.dwCheckPoint = pending ? ++g_service.checkPoint : 0;
-    status.dwWaitHint = waitHintMs;
-    SetServiceStatus(g_service.handle, &status);
+    g_service.status.Report(state, waitHintMs, failure);
 }
 
 DWORD StopWaitHint() { return static_cast<DWORD>(g_service.timeout.count()) + 5000; }
 
 DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*)
 {
-    switch (control) {
-    case SERVICE_CONTROL_STOP:
-    case SERVICE_CONTROL_SHUTDOWN: {
+    return HandleControl(control, [] {
         std::lock_guard<std::mutex> lock(g_service.lock);
         g_service.stopAsked = true;
         // A scrape in progress and the board's call in progress end first.
         ReportStatus(SERVICE_STOP_PENDING, StopWaitHint());
         if (g_service.server) g_service.server->Stop();
-        return NO_ERROR;
-    }
-    case SERVICE_CONTROL_INTERROGATE:
-        return NO_ERROR;
-    default:
-        return ERROR_CALL_NOT_IMPLEMENTED;
-    }
+    });
 }
 
 // The server the stop control ends, for as long as it exists: on every way
@@ -184,14 +135,9 @@ int Serve(std::string& why)
     Exporter exporter(Target{}, g_service.timeout);
     if (g_service.testFault == TestFault::BoardThread) exporter.ThrowInRound(2);
     MetricsServer server(exporter);
-    if (!g_service.webConfig.empty()) {
-        std::shared_ptr<WebConfigSource> webConfig = WebConfigSource::Open(g_service.webConfig, why);
-        if (!webConfig) {
-            why = "bad web configuration: " + why;
-            return ExitStatus::ServeFailed;
-        }
-        server.UseWebConfig(std::move(webConfig), [](const std::string& problem) { LogAndTell(problem); });
-    }
+    if (!g_service.webConfig.empty() &&
+        !UseServiceWebConfig(server, g_service.webConfig, [](const std::string& problem) { LogAndTell(problem); }, why))
+        return ExitStatus::ServeFailed;
     if (!server.Bind(g_service.listen, why)) return ExitStatus::ServeFailed;
     const std::string url = "http://" + g_service.listen.Text() + "/metrics";
     Log("started: serving this machine's board at " + url);
@@ -204,21 +150,7 @@ int Serve(std::string& why)
     // The exporter's board thread ends as this returns, after the call in
     // progress.
     ReportStatus(SERVICE_STOP_PENDING, StopWaitHint());
-    why = exporter.Failure();
-    if (!why.empty()) return ExitStatus::Internal;
-    if (!listened) {
-        why = "listening on " + g_service.listen.Text() + " failed";
-        return ExitStatus::ServeFailed;
-    }
-    return ExitStatus::Ok;
-}
-
-void Unexpected(std::string& why, const char* what) noexcept
-{
-    try {
-        why = std::string("unexpected failure: ") + what;
-    } catch (...) {
-    }
+    return ServingEnded(exporter, listened, g_service.listen, why);
 }
 
 void LogStop(int failure, const char* why) noexcept
@@ -242,25 +174,14 @@ void LogStop(int failure, const char* why) noexcept
 // stopped, and with what exit code.
 void WINAPI ServiceMain(DWORD, wchar_t**)
 {
-    g_service.handle = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
-    if (!g_service.handle) {
+    if (!g_service.status.Register(kServiceName, ControlHandler)) {
         // Without the handle no status reaches the manager.
         g_service.exitStatus = ExitStatus::ServeFailed;
         LogStop(ExitStatus::ServeFailed, "cannot register with the service control manager");
         return;
     }
-    ReportStatus(SERVICE_START_PENDING, 10000);
-    int failure = ExitStatus::Internal;
     std::string why;
-    try {
-        failure = Serve(why);
-    } catch (const std::exception& e) {
-        failure = ExitStatus::Internal;
-        Unexpected(why, e.what());
-    } catch (...) {
-        failure = ExitStatus::Internal;
-        Unexpected(why, "an exception of unknown type");
-    }
+    const int failure = ServeReporting(g_service.status, Serve, why);
     g_service.exitStatus = failure;
     LogStop(failure, why.c_str());
     ReportStatus(SERVICE_STOPPED, 0, failure);
@@ -324,29 +245,11 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
     std::wstring commandLine = ServiceCommandLine(program, listen, timeout, webConfig);
     const std::wstring eventRecord = EventRecordFile();
     if (!eventRecord.empty()) commandLine += L" --test-events \"" + eventRecord + L"\"";
-    qorv::unique_schandle service(CreateServiceW(manager.get(), kServiceName, kServiceDisplayName,
-                                                 SERVICE_CHANGE_CONFIG | DELETE, SERVICE_WIN32_OWN_PROCESS,
-                                                 SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr));
-    if (!service) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SERVICE_EXISTS) {
-            WriteErr(L"qorvctl service: the service " + std::wstring(kServiceName) +
-                     L" is installed already; to change it: qorvctl service uninstall, then install again\n");
-            return ExitStatus::ServeFailed;
-        }
-        return Refused(L"cannot install the service", error);
-    }
-    std::wstring description = L"Serves this machine's board readings to Prometheus at " +
-                               std::wstring(tls ? L"https://" : L"http://") +
-                               FromUtf8(listen.Text()) + L"/metrics (qorvctl serve).";
-    SERVICE_DESCRIPTIONW text = {description.data()};
-    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &text);
-    // A service whose events would have no texts is not installed.
-    if (const DWORD error = InstallEventSource(program)) {
-        DeleteService(service.get());
-        return Refused((L"cannot register the event source " + std::wstring(kEventSource)).c_str(), error);
-    }
+    const std::wstring description = L"Serves this machine's board readings to Prometheus at " +
+                                     std::wstring(tls ? L"https://" : L"http://") + FromUtf8(listen.Text()) +
+                                     L"/metrics (qorvctl serve).";
+    if (const int failed = CreateHostedService(manager.get(), kExporterService, program, commandLine, description))
+        return failed;
 
     WriteOut(ToUtf8(L"installed service " + std::wstring(kServiceName) + L" (starts with the system): " + commandLine +
                     L"\nits starts, stops and failures go to the Application event log, source " + kEventSource +
@@ -354,40 +257,7 @@ int InstallService(const ListenAddress& listen, std::chrono::milliseconds timeou
     return ExitStatus::Ok;
 }
 
-int UninstallService()
-{
-    if (const int refused = RequireAdministratorRights(L"service uninstall")) return refused;
-    qorv::unique_schandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return Refused(L"cannot open the service control manager", GetLastError());
-    qorv::unique_schandle service(
-        OpenServiceW(manager.get(), kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
-    if (!service) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SERVICE_DOES_NOT_EXIST) {
-            WriteErr(L"qorvctl service: the service " + std::wstring(kServiceName) + L" is not installed\n");
-            return ExitStatus::ServeFailed;
-        }
-        return Refused(L"cannot open the service", error);
-    }
-
-    SERVICE_STATUS status = {};
-    if (ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
-        const ULONGLONG until = GetTickCount64() + kStopWaitMs;
-        while (status.dwCurrentState != SERVICE_STOPPED && GetTickCount64() < until) {
-            Sleep(100);
-            if (!QueryServiceStatus(service.get(), &status)) break;
-        }
-        if (status.dwCurrentState != SERVICE_STOPPED)
-            WriteErr(L"qorvctl service: the service did not stop in time; it is removed once it stops\n");
-    }
-    if (!DeleteService(service.get())) return Refused(L"cannot remove the service", GetLastError());
-    service.reset();
-    if (const DWORD error = UninstallEventSourceUnlessUsed(manager.get()))
-        WriteErr(L"qorvctl service: the event source " + std::wstring(kEventSource) +
-                 L" stays registered: " + SystemMessage(error) + L"\n");
-    WriteOut(ToUtf8(L"uninstalled service " + std::wstring(kServiceName) + L"\n"));
-    return ExitStatus::Ok;
-}
+int UninstallService() { return RemoveHostedService(kExporterService); }
 
 int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, TestFault testFault,
                const std::string& webConfig)
@@ -396,19 +266,8 @@ int RunService(const ListenAddress& listen, std::chrono::milliseconds timeout, T
     g_service.listen = listen;
     g_service.timeout = timeout;
     g_service.testFault = testFault;
-    wchar_t name[64];
-    wcscpy_s(name, kServiceName);
-    const SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
-    if (!StartServiceCtrlDispatcherW(table)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
-            WriteErr("qorvctl service run: only the service control manager starts this; "
-                     "to serve from a console, use: qorvctl serve\n");
-            return ExitStatus::ServeFailed;
-        }
-        return Refused(L"cannot reach the service control manager", error);
-    }
-    return g_service.exitStatus;
+    return DispatchService(kExporterService, ServiceMain, "to serve from a console, use: qorvctl serve",
+                           g_service.exitStatus);
 }
 
 } // namespace qorvctl

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <qorv/wipe.h>
+
 #include "bcrypthash.h"
 
 namespace qorvctl {
@@ -178,7 +180,7 @@ bool WebSettings::Authorized(const std::string& authorization) const
     if (!DecodeBasic(authorization, decoded)) return false;
     const size_t colon = decoded.find(':');
     if (colon == std::string::npos || users_.empty()) {
-        OPENSSL_cleanse(decoded.data(), decoded.size());
+        qorv::wipe(decoded);
         return false;
     }
     // An unknown user costs the same check as a known one, against another
@@ -190,11 +192,11 @@ bool WebSettings::Authorized(const std::string& authorization) const
     // The digest of what was sent and the hash stands for the outcome: a
     // scraper that sends the same credentials every few seconds, right or
     // wrong, costs one bcrypt check.
-    const std::string seen = decoded + '\0' + hash;
+    std::string seen = decoded + '\0' + hash;
     Digest digest{};
     unsigned int size = 0;
     EVP_Digest(seen.data(), seen.size(), digest.data(), &size, EVP_sha256(), nullptr);
-    OPENSSL_cleanse(const_cast<char*>(seen.data()), seen.size());
+    qorv::wipe(seen);
     bool matches = false;
     bool remembered = false;
     {
@@ -209,7 +211,7 @@ bool WebSettings::Authorized(const std::string& authorization) const
         if (outcome.size() >= kMaxRemembered) outcome.clear();
         outcome.insert(digest);
     }
-    OPENSSL_cleanse(decoded.data(), decoded.size());
+    qorv::wipe(decoded);
     return matches;
 }
 
@@ -243,7 +245,7 @@ bool WebConfigSource::Reload(bool& same, std::string& why)
     same = settings_ && contents == contents_;
     if (same) return true;
     std::shared_ptr<WebSettings> made = WebSettings::Make(config, cert, key, clientCa, why);
-    OPENSSL_cleanse(key.data(), key.size());
+    qorv::wipe(key);
     if (!made) return false;
     settings_ = std::move(made);
     contents_ = std::move(contents);
