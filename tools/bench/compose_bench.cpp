@@ -803,7 +803,7 @@ int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
     return bench::WithConsoleLoggedIn(login, script.c_str(), c.page, board, [](boardsim::BoardModel&) {},
                                       [&](CVellQorvDlg& dlg) {
         if (!(dlg.OfferedMask() & (1u << c.page))) {
-            figures.missing = "not offered";
+            figures.missing = c.page == kPageCpu ? "not offered: the processor is not an Intel one" : "not offered";
             std::printf("%s is not offered by this login (offered pages 0x%03x)\n", c.title, dlg.OfferedMask());
             if (c.page == kPageCpu)
                 std::printf("  the CPU page is offered on an Intel processor only; this one's vendor is not Intel\n");
