@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <intrin.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -374,33 +375,52 @@ TEST_F(MainWindowTest, RepaintsFromTheKeptBackgroundMatchAFullDrawPixelForPixel)
     state::Shared().StatusText.Clear();
 }
 
-// The console's own pages, each shown in turn: the kept picture carries the
-// shown page's unchanging part, which must not change what the window shows.
+// The console's own pages, each shown in turn after a local login and after a
+// remote one (the POWER page is offered only there): the kept picture carries
+// the shown page's unchanging part, which must not change what the window
+// shows.
 TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
 {
     Script(L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n"
            L"dio 8 8 in=0x05 out=0x02\n");
-    Session().Access().SetRemote(false);
-    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
-    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
-    Open();
-    LogIn();
-    int shownPages = 0;
-    for (int i = 0; i < kPageCount; ++i) {
-        if (!(dlg->OfferedMask() & (1u << i))) continue;
-        SCOPED_TRACE(::testing::Message() << "page " << i);
-        ::SendMessageW(dlg->GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[i].commandId, BN_CLICKED), 0);
-        dlg->ComposeAndPresent();
-        const ui::LayeredSurface* shown = dlg->LastPicture();
-        ASSERT_NE(nullptr, shown);
-        auto drawn = Composed();
-        long differ = 0;
-        for (int y = 0; y < drawn->Height(); ++y)
-            for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
-        EXPECT_EQ(0, differ);
-        ++shownPages;
+    uint32_t shownPages = 0;
+    for (const bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote login" : "local login");
+        Session().Access().SetRemote(remote);
+        ASSERT_EQ(0, remote ? Session().Connect(L"10.0.0.5", L"admin", L"s3cret")
+                            : Session().Connect(L"Local(127.0.0.1)", L"", L""));
+        dlg = std::make_unique<CVellQorvDlg>(Session(), false);
+        Open();
+        LogIn();
+        for (int i = 0; i < kPageCount; ++i) {
+            if (!(dlg->OfferedMask() & (1u << i))) continue;
+            SCOPED_TRACE(::testing::Message() << "page " << i);
+            ::SendMessageW(dlg->GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[i].commandId, BN_CLICKED), 0);
+            dlg->ComposeAndPresent();
+            const ui::LayeredSurface* shown = dlg->LastPicture();
+            ASSERT_NE(nullptr, shown);
+            auto drawn = Composed();
+            long differ = 0;
+            for (int y = 0; y < drawn->Height(); ++y)
+                for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
+            EXPECT_EQ(0, differ);
+            shownPages |= 1u << i;
+        }
+        ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
+        dlg.reset();
+        Session().Exit();
     }
-    EXPECT_GE(shownPages, 7);
+    Session().Access().SetRemote(false);
+    // Every page but Voltage, which is never offered; CPU only on an Intel
+    // processor, which the local login probes on the machine it runs on.
+    uint32_t expected = 0;
+    for (int i : {kPageTemp, kPageFan, kPageWdt, kPageDio, kPageSmartFan, kPageEvent, kPageSetup, kPagePower})
+        expected |= 1u << i;
+    int vendor[4] = {};
+    __cpuid(vendor, 0);
+    const bool intel = vendor[1] == 0x756E6547 && vendor[3] == 0x49656E69 && vendor[2] == 0x6C65746E; // GenuineIntel
+    if (intel) expected |= 1u << kPageCpu;
+    EXPECT_EQ(expected, shownPages) << std::hex << shownPages;
 }
 
 TEST_F(MainWindowTest, AMissingImageDrawsNothing)

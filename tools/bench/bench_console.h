@@ -37,13 +37,22 @@ inline std::wstring UseWorkFolder(const wchar_t* name)
     return dir;
 }
 
-// Runs `measure(dlg)` with the console logged in locally to a board made from
-// `script`, page `page` shown; answers its status, or 1 (with a line printed)
-// when that cannot be set up. The connection is closed again afterwards.
-// `prepare(board)` runs before the console makes its first call.
+// The login the console makes: the local machine, or a remote one by address
+// with a user and password the board's script lets in.
+struct ConsoleLogin {
+    bool remote = false;
+    const wchar_t* server = L"Local(127.0.0.1)";
+    const wchar_t* user = L"";
+    const wchar_t* password = L"";
+};
+
+// Runs `measure(dlg)` with the console logged in (`login`) to a board made
+// from `script`, page `page` shown; answers its status, or 1 (with a line
+// printed) when that cannot be set up. The connection is closed again
+// afterwards. `prepare(board)` runs before the console makes its first call.
 template <class Prepare, class Measure>
-int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim::BoardModel>& board,
-                       Prepare prepare, Measure measure)
+int WithConsoleLoggedIn(const ConsoleLogin& login, const wchar_t* script, int page,
+                        std::shared_ptr<boardsim::BoardModel>& board, Prepare prepare, Measure measure)
 {
     board = std::make_shared<boardsim::BoardModel>();
     std::wstring error;
@@ -56,9 +65,9 @@ int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim
     session::FirmwareSession session(
         [model](IWbemLocator** locator) { return boardsim::CreateLocator(model, locator); });
     state::Shared().StatusText.Clear();
-    session.Access().SetRemote(false);
+    session.Access().SetRemote(login.remote);
     int status = 1;
-    if (session.Connect(L"Local(127.0.0.1)", L"", L"") != 0) {
+    if (session.Connect(login.server, login.user, login.password) != 0) {
         std::printf("could not connect to the simulated board\n");
     } else {
         CVellQorvDlg dlg(session, false);
@@ -76,7 +85,16 @@ int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim
         }
     }
     session.Exit();
+    session.Access().SetRemote(false);
     return status;
+}
+
+// The same after a local login.
+template <class Prepare, class Measure>
+int WithConsoleOnBoard(const wchar_t* script, int page, std::shared_ptr<boardsim::BoardModel>& board,
+                       Prepare prepare, Measure measure)
+{
+    return WithConsoleLoggedIn(ConsoleLogin{}, script, page, board, prepare, measure);
 }
 
 template <class Measure>

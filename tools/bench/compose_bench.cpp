@@ -1,23 +1,28 @@
-// compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|dio|all]
+// compose_bench [-n REPAINTS] [-soak REPAINTS] [-case NAME|all]
 //               [-shot FILE.png] [-tempshot FILE.png]
 //
-// Measures the main window's repaint as the console runs it after a local
-// login on the simulated board, in three cases (all unless -case names one):
-// the Event List page visible with its three event lines, the Temperature
-// page visible with five sensors, one of them out of its limits with its
-// Alert box checked, so one row is drawn red, and the DIO page with 8 inputs
-// and 8 outputs. For each case:
-//  1. the time of one full ComposeAndPresent, and of the repaint as it was
-//     before the background was kept, against the time of drawing only the
-//     background image, their ratio, and whether the aim of 4 is met; and
-//     whether the picture shown is the one drawn from nothing, pixel for pixel;
+// Measures the main window's repaint as the console runs it after a login on
+// the simulated board, one case for each page (all unless -case names one):
+// setup, temperature (five sensors, one of them out of its limits with its
+// Alert box checked, so one row is drawn red), fan, smartfan, dio (8 inputs
+// and 8 outputs), wdt, events (the Event List with its three event lines),
+// power (after a remote login) and cpu (after a local login, offered on an
+// Intel processor only). For each case:
+//  1. the time of one full ComposeAndPresent, of the present alone (the same
+//     surface shown again) and of the repaint as it was before the background
+//     was kept, against the time of drawing only the background image, their
+//     ratios; whether the picture shown is the one drawn from nothing, pixel
+//     for pixel; and the time from a click on the page's button, with another
+//     page shown, to the page's picture presented;
 //  2. each step of a repaint timed apart;
 //  3. the pieces those steps are made of (surface, font objects, a skinned
 //     button, a text line, the background with and without blending; for the
 //     Temperature page its rows, check box and edit field);
 //  4. the process's private bytes, handle count and GDI and USER object
 //     counts before, during and after many repaints.
-// A summary of the cases' full repaints ends the output.
+// A summary table of every case ends the output: the full repaint against the
+// present alone (aim: within 1.5 times), the pixels that differ and the page
+// switch against the full repaint (aim: within 2 times).
 // A program that prints figures, not a test.
 
 #include <windows.h>
@@ -31,6 +36,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,12 +135,14 @@ void PumpPending() noexcept
 struct Options {
     int repaints = 200;
     int soak = 10000;
-    bool events = true;      // the Event List case
-    bool temperature = true; // the Temperature page case
-    bool dio = true;         // the DIO page case
-    std::wstring shot;       // the Event List case's picture
-    std::wstring tempShot;   // the Temperature page case's picture
+    std::wstring only;     // the one case to run; empty: all
+    std::wstring shot;     // the Event List case's picture
+    std::wstring tempShot; // the Temperature page case's picture
 };
+
+// The cases' names for -case, in the order they run.
+const wchar_t* const kCaseNames[] = {L"setup", L"temperature", L"fan",    L"smartfan", L"dio",
+                                     L"wdt",   L"events",      L"power", L"cpu"};
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o)
 {
@@ -146,10 +154,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o)
             o.soak = _wtoi(argv[++i]);
         } else if (i + 1 < argc && a == L"-case") {
             const std::wstring which = argv[++i];
-            if (which != L"events" && which != L"temperature" && which != L"dio" && which != L"all") return false;
-            o.events = which == L"events" || which == L"all";
-            o.temperature = which == L"temperature" || which == L"all";
-            o.dio = which == L"dio" || which == L"all";
+            const bool known =
+                std::any_of(std::begin(kCaseNames), std::end(kCaseNames), [&](const wchar_t* n) { return which == n; });
+            if (!known && which != L"all") return false;
+            o.only = which == L"all" ? L"" : which;
         } else if (i + 1 < argc && a == L"-shot") {
             o.shot = argv[++i];
         } else if (i + 1 < argc && a == L"-tempshot") {
@@ -182,24 +190,37 @@ constexpr Gdiplus::ARGB kVersionColour = 0xFF1288A1;
 // One picture the benchmark measures: a board, the page made visible after
 // the login, and what that page is given to draw.
 struct BenchCase {
+    const wchar_t* name;  // for -case
     const char* title;    // "the Event List page"
     int page;             // index of the visible page
     const wchar_t* board; // the simulated board's script
+    bool remote;          // a remote login, to kRemote*
     // Gives the page what it draws, once the pages exist; false, with a line
-    // printed, when the picture is not the one meant.
+    // printed, when the picture is not the one meant. May be null.
     bool (*prepare)(CVellQorvDlg& dlg);
-    // Prints what the page draws.
+    // Prints what the page draws. May be null.
     void (*describe)(CVellQorvDlg& dlg);
-    // Section 3: the pieces a repaint of this page is made of.
+    // Section 3: the pieces a repaint of this page is made of. May be null.
     void (*measurePieces)(CVellQorvDlg& dlg, int n, int width, int height);
     std::wstring shot;
 };
 
+// The simulated remote machine the remote cases log in to.
+constexpr wchar_t kRemoteServer[] = L"192.168.1.10";
+constexpr wchar_t kRemoteUser[] = L"operator";
+constexpr wchar_t kRemotePassword[] = L"board-demo";
+constexpr wchar_t kRemoteMachineLine[] = L"remote 192.168.1.10 user=operator password=board-demo\n";
+
 // Section 1's figures, kept for the summary.
 struct RepaintFigures {
-    Samples full;     // A
-    Samples fresh;    // B
-    Samples drawOnly; // C
+    bool ran = false;
+    std::string missing; // why the case has no figures
+    Samples full;        // A
+    Samples present;     // P: the same surface presented again
+    Samples fresh;       // B
+    Samples drawOnly;    // C
+    Samples pageSwitch;  // S: click on the page's button to its picture shown
+    long differ = -1;    // pixels that differ from a picture drawn from nothing
 };
 
 enum ChildGroup { kBarButtons, kWindowButtons, kPageWindow, kOtherChild, kGroupCount };
@@ -231,6 +252,11 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
     const Samples full = Time(n, [&] { dlg.ComposeAndPresent(); });
     const unsigned presented = dlg.PresentCount() - presentsBefore;
 
+    // The present alone: the surface the last repaint composed, shown again.
+    Samples present;
+    if (const ui::LayeredSurface* shown = dlg.LastPicture())
+        present = Time(n, [&] { shown->Present(dlg.GetHwnd(), &::UpdateLayeredWindow); });
+
     const Samples fresh = Time(n, [&] { NewSurfaceWithBackground(width, height, background); });
 
     // The repaint as it was before the background was kept: a new surface,
@@ -252,11 +278,16 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
     std::printf("\n1. Full repaint against the background alone (%d timed runs each, after %d untimed)\n", n,
                 kWarmUp);
     PrintRow("A  full ComposeAndPresent", full);
+    PrintRow("P  present alone (UpdateLayeredWindow of the kept surface)", present);
     PrintRow("A0 the old repaint: new surface, everything drawn, shown", old);
     PrintRow("B  new surface + background image 129 drawn at (0, 0)", fresh);
     PrintRow("C  background image 129 drawn onto an existing surface", drawOnly);
     std::printf("  presents counted by the window: %u of %d\n", presented, n + kWarmUp);
     if (full.Median() > 0.0) std::printf("  A0/A %6.2f (medians)\n", old.Median() / full.Median());
+    if (present.Median() > 0.0)
+        std::printf("  ratio A/P  %6.2f (medians)   aim: within 1.5, %s\n", full.Median() / present.Median(),
+                    full.Median() <= 1.5 * present.Median() ? "met" : "NOT met");
+    long differ = -1;
     // The kept background must not change a single pixel of the picture.
     if (const ui::LayeredSurface* shown = dlg.LastPicture()) {
         ui::LayeredSurface drawn(width, height);
@@ -265,7 +296,7 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
             dlg.Compose(g, height);
         }
         dlg.ComposeAndPresent();
-        long differ = 0;
+        differ = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) differ += drawn.Pixel(x, y) != shown->Pixel(x, y);
         std::printf("  pixels that differ between the shown picture and one drawn from nothing: %ld of %d\n", differ,
@@ -280,7 +311,67 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
                     full.Median() <= 4.0 * fresh.Median() ? "met" : "NOT met",
                     full.Median() <= 4.0 * drawOnly.Median() ? "met" : "NOT met");
     }
-    return RepaintFigures{full, fresh, drawOnly};
+    RepaintFigures figures;
+    figures.ran = true;
+    figures.full = full;
+    figures.present = present;
+    figures.fresh = fresh;
+    figures.drawOnly = drawOnly;
+    figures.differ = differ;
+    return figures;
+}
+
+// Clicks page `index`'s button as the operator does; true once the window
+// has presented the picture that click made, with that page's window shown.
+bool ClickPage(CVellQorvDlg& dlg, int index)
+{
+    CMyButton* button = dlg.PageButton(index);
+    if (!button || !button->GetHwnd()) return false;
+    const unsigned before = dlg.PresentCount();
+    ::SendMessageW(button->GetHwnd(), BM_CLICK, 0, 0);
+    // The console switches pages and presents within the click; whatever
+    // it posted is delivered before the picture counts as shown.
+    for (int tries = 0; dlg.PresentCount() == before && tries < 100; ++tries) {
+        PumpPending();
+        if (dlg.PresentCount() == before) ::Sleep(1);
+    }
+    Cpage* page = dlg.Page(index);
+    return dlg.PresentCount() != before && page && ::IsWindowVisible(page->GetHwnd());
+}
+
+// The time from a click on page `page`'s button, with another offered page
+// shown, to that page's picture presented.
+Samples MeasurePageSwitch(CVellQorvDlg& dlg, int page, int n, double fullMedian)
+{
+    int other = -1;
+    for (int i = 0; i < kPageCount && other < 0; ++i)
+        if (i != page && (dlg.OfferedMask() & (1u << i))) other = i;
+    Samples s;
+    std::printf("\n1b. Page switch: click on the page's button to its picture presented (%d runs)\n", n);
+    if (other < 0) {
+        std::printf("  no other page is offered to switch from\n");
+        return s;
+    }
+    for (int i = 0; i < kWarmUp + n; ++i) {
+        if (!ClickPage(dlg, other)) {
+            std::printf("  the click on page %d's button did not show it\n", other);
+            return Samples{};
+        }
+        const LONGLONG t0 = Now();
+        const bool shown = ClickPage(dlg, page);
+        const LONGLONG t1 = Now();
+        if (!shown) {
+            std::printf("  the click on the page's button did not show it\n");
+            return Samples{};
+        }
+        if (i >= kWarmUp) s.Add(Micro(t0, t1));
+    }
+    std::printf("  from the %ls page (index %d)\n", kPageTable[other].caption, other);
+    PrintRow("S  click to the new page's picture presented", s);
+    if (fullMedian > 0.0)
+        std::printf("  ratio S/A  %6.2f (medians)   aim: within 2, %s\n", s.Median() / fullMedian,
+                    s.Median() <= 2.0 * fullMedian ? "met" : "NOT met");
+    return s;
 }
 
 // The steps of ComposeAndPresent, repeated here one by one with the window's
@@ -492,6 +583,19 @@ constexpr wchar_t kFiveSensorBoard[] = L"object 0 16 \"CPU Temperature\" value=4
                                        L"object 0 20 \"Memory Temperature\" value=40 info=0,85,5,1,0,0,0\n"
                                        L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n";
 constexpr int kTemperatureRows = 5;
+
+// Five fans, all within their limits.
+constexpr wchar_t kFiveFanBoard[] = L"object 0 16 \"CPU Temperature\" value=45 info=0,90,5,1,0,0,0\n"
+                                    L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n"
+                                    L"object 1 33 \"System FAN 1\" value=1800 info=0,5000,500,1,0,0,0\n"
+                                    L"object 1 34 \"System FAN 2\" value=1750 info=0,5000,500,1,0,0,0\n"
+                                    L"object 1 35 \"Power FAN\" value=2100 info=0,5000,500,1,0,0,0\n"
+                                    L"object 1 36 \"Chassis FAN\" value=1500 info=0,5000,500,1,0,0,0\n";
+
+// Two controllable fans, as the main window's tests script them.
+constexpr wchar_t kSmartFanBoard[] = L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+                                     L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n"
+                                     L"object 5 49 \"System Smart FAN\" value=0x46321E14 value2=0x64503C28\n";
 constexpr int kAbnormalRow = 2;
 
 CSensorListPage* TemperaturePage(CVellQorvDlg& dlg)
@@ -666,7 +770,7 @@ RepaintFigures MeasureAll(CVellQorvDlg& dlg, const BenchCase& c, const Options& 
         if (::IsWindowVisible(child)) ++children;
     std::printf("Main window %dx%d, offered pages 0x%03x, %d visible children, %s visible\n", width, height,
                 dlg.OfferedMask(), children, c.title);
-    c.describe(dlg);
+    if (c.describe) c.describe(dlg);
 
     // A picture of what is measured, for a person to look at.
     {
@@ -679,8 +783,9 @@ RepaintFigures MeasureAll(CVellQorvDlg& dlg, const BenchCase& c, const Options& 
     }
 
     RepaintFigures figures = MeasureRatio(dlg, options.repaints, width, height, background);
+    figures.pageSwitch = MeasurePageSwitch(dlg, c.page, options.repaints, figures.full.Median());
     MeasureSteps(dlg, c, options.repaints, width, height, background);
-    c.measurePieces(dlg, options.repaints, width, height);
+    if (c.measurePieces) c.measurePieces(dlg, options.repaints, width, height);
     if (options.soak > 0) MeasureResources(dlg, options.soak);
     return figures;
 }
@@ -691,25 +796,63 @@ int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
 {
     std::printf("\n==== %s ====\n", c.title);
     std::shared_ptr<boardsim::BoardModel> board;
-    return bench::WithConsoleOnBoard(c.board, c.page, board, [&](CVellQorvDlg& dlg) {
+    bench::ConsoleLogin login;
+    if (c.remote) login = {true, kRemoteServer, kRemoteUser, kRemotePassword};
+    std::wstring script = c.board;
+    if (c.remote) script += kRemoteMachineLine;
+    return bench::WithConsoleLoggedIn(login, script.c_str(), c.page, board, [](boardsim::BoardModel&) {},
+                                      [&](CVellQorvDlg& dlg) {
+        if (!(dlg.OfferedMask() & (1u << c.page))) {
+            figures.missing = c.page == kPageCpu ? "not offered: the processor is not an Intel one" : "not offered";
+            std::printf("%s is not offered by this login (offered pages 0x%03x)\n", c.title, dlg.OfferedMask());
+            if (c.page == kPageCpu)
+                std::printf("  the CPU page is offered on an Intel processor only; this one's vendor is not Intel\n");
+            // The CPU page's absence depends on the machine, not the console.
+            return c.page == kPageCpu ? 0 : 1;
+        }
         Cpage* page = dlg.Page(c.page);
         if (!page || !page->GetHwnd() || !::IsWindowVisible(page->GetHwnd())) {
+            figures.missing = "not visible";
             std::printf("%s is not visible\n", c.title);
             return 1;
         }
-        if (!c.prepare(dlg)) return 1;
+        if (c.prepare && !c.prepare(dlg)) {
+            figures.missing = "not prepared";
+            return 1;
+        }
         figures = MeasureAll(dlg, c, options);
         return 0;
     });
 }
 
-void PrintSummaryRow(const char* title, const RepaintFigures& f)
+void PrintSummaryHeader()
 {
-    if (f.full.us.empty() || f.fresh.Median() <= 0.0 || f.drawOnly.Median() <= 0.0) return;
-    const double ab = f.full.Median() / f.fresh.Median();
-    const double ac = f.full.Median() / f.drawOnly.Median();
-    std::printf("  %-40s A median %9.1f us, mean %9.1f us; A/B %6.2f (%s), A/C %6.2f (%s) (medians)\n", title,
-                f.full.Median(), f.full.Mean(), ab, ab <= 4.0 ? "met" : "NOT met", ac, ac <= 4.0 ? "met" : "NOT met");
+    std::printf("\nSummary (medians; A full repaint, P present alone, S page switch; aims: A/P within 1.5, S/A "
+                "within 2)\n");
+    std::printf("  %-12s %12s %12s %6s %-7s %8s %12s %6s %-7s\n", "case", "A us", "P us", "A/P", "aim 1.5",
+                "pixels", "S us", "S/A", "aim 2");
+}
+
+void PrintSummaryRow(const wchar_t* name, const RepaintFigures& f)
+{
+    if (!f.ran) {
+        std::printf("  %-12ls %s\n", name, f.missing.empty() ? "not run" : f.missing.c_str());
+        return;
+    }
+    const double a = f.full.Median(), p = f.present.Median(), sw = f.pageSwitch.Median();
+    std::printf("  %-12ls %12.1f %12.1f", name, a, p);
+    if (p > 0.0)
+        std::printf(" %6.2f %-7s", a / p, a <= 1.5 * p ? "met" : "NOT met");
+    else
+        std::printf(" %6s %-7s", "-", "-");
+    if (f.differ >= 0)
+        std::printf(" %8ld", f.differ);
+    else
+        std::printf(" %8s", "-");
+    if (!f.pageSwitch.us.empty() && a > 0.0)
+        std::printf(" %12.1f %6.2f %-7s\n", sw, sw / a, sw <= 2.0 * a ? "met" : "NOT met");
+    else
+        std::printf(" %12s %6s %-7s\n", "-", "-", "-");
 }
 
 int Run(const Options& options)
@@ -739,49 +882,42 @@ int Run(const Options& options)
 
     const std::wstring folder = bench::UseWorkFolder(L"bench-work");
 
-    const BenchCase eventList = {
-        "the Event List page",
-        kPageEvent,
-        L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
-        L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n",
+    constexpr wchar_t kOneSensorBoard[] = L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+                                          L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n";
+    const BenchCase cases[] = {
+        {L"setup", "the SETUP page", kPageSetup, kOneSensorBoard, false, nullptr, nullptr, nullptr,
+         folder + L"setup.png"},
+        {L"temperature", "the Temperature page (5 sensors, 1 red)", kPageTemp, kFiveSensorBoard, false,
+         CheckAbnormalRowAlert, DescribeTemperatureRows, MeasureTemperaturePieces,
+         options.tempShot.empty() ? folder + L"temperature.png" : options.tempShot},
+        {L"fan", "the FAN page (5 fans)", kPageFan, kFiveFanBoard, false, nullptr, nullptr, nullptr,
+         folder + L"fan.png"},
+        {L"smartfan", "the Smart Fan page (2 fans)", kPageSmartFan, kSmartFanBoard, false, nullptr, nullptr,
+         nullptr, folder + L"smartfan.png"},
+        {L"dio", "the DIO page (8 inputs, 8 outputs)", kPageDio,
+         L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+         L"dio 8 8 in=0x05 out=0x02\n",
+         false, CheckDioPins, DescribeDioPins, MeasureDioPieces, folder + L"dio.png"},
+        {L"wdt", "the Watch Dog Timer page", kPageWdt, kOneSensorBoard, false, nullptr, nullptr, nullptr,
+         folder + L"wdt.png"},
         // After the pages exist: the temperature page clears its alarm text when it is made.
-        FillEventList,
-        DescribeEventTexts,
-        MeasureEventListPieces,
-        options.shot.empty() ? folder + L"event_list.png" : options.shot,
+        {L"events", "the Event List page", kPageEvent, kOneSensorBoard, false, FillEventList, DescribeEventTexts,
+         MeasureEventListPieces, options.shot.empty() ? folder + L"event_list.png" : options.shot},
+        {L"power", "the POWER page (remote login)", kPagePower, kOneSensorBoard, true, nullptr, nullptr, nullptr,
+         folder + L"power.png"},
+        {L"cpu", "the CPU page (local login)", kPageCpu, kOneSensorBoard, false, nullptr, nullptr, nullptr,
+         folder + L"cpu.png"},
     };
-    const BenchCase temperature = {
-        "the Temperature page (5 sensors, 1 red)",
-        kPageTemp,
-        kFiveSensorBoard,
-        CheckAbnormalRowAlert,
-        DescribeTemperatureRows,
-        MeasureTemperaturePieces,
-        options.tempShot.empty() ? folder + L"temperature.png" : options.tempShot,
-    };
-
-    const BenchCase dio = {
-        "the DIO page (8 inputs, 8 outputs)",
-        kPageDio,
-        L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
-        L"dio 8 8 in=0x05 out=0x02\n",
-        CheckDioPins,
-        DescribeDioPins,
-        MeasureDioPieces,
-        folder + L"dio.png",
-    };
+    static_assert(std::size(cases) == std::size(kCaseNames), "one case for each name");
 
     int status = 0;
-    RepaintFigures eventFigures, temperatureFigures, dioFigures;
-    if (options.events) status |= RunCase(eventList, options, eventFigures);
-    if (options.temperature) status |= RunCase(temperature, options, temperatureFigures);
-    if (options.dio) status |= RunCase(dio, options, dioFigures);
+    RepaintFigures figures[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (options.only.empty() || options.only == cases[i].name) status |= RunCase(cases[i], options, figures[i]);
 
-    std::printf("\nSummary: full repaint (A) against a new surface with the background (B) and the background "
-                "draw alone (C); aim: A within 4 x the background\n");
-    PrintSummaryRow(eventList.title, eventFigures);
-    PrintSummaryRow(temperature.title, temperatureFigures);
-    PrintSummaryRow(dio.title, dioFigures);
+    PrintSummaryHeader();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (options.only.empty() || options.only == cases[i].name) PrintSummaryRow(cases[i].name, figures[i]);
     skin::ReleaseSharedImages();
     return status;
 }
@@ -792,7 +928,8 @@ int wmain(int argc, wchar_t** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS] [-case events|temperature|dio|all]\n"
+        std::printf("usage: compose_bench [-n REPAINTS] [-soak REPAINTS]\n"
+                    "                     [-case setup|temperature|fan|smartfan|dio|wdt|events|power|cpu|all]\n"
                     "                     [-shot FILE.png] [-tempshot FILE.png]\n");
         return 2;
     }
