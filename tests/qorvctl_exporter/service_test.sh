@@ -297,9 +297,14 @@ done
 # `serve` ends the same way when its board thread fails, with status 1.
 "$wine_loader" "$qorvctl" serve --listen "127.0.0.1:$port" --test-fault board </dev/null >"$work/out" 2>"$work/err" &
 serve_pid=$!
-for _ in $(seq 100); do curl -s -o /dev/null --max-time 10 "$metrics_url" && break; sleep 0.2; done
+# Each scrape asks the board thread for a round of its own; the second round
+# fails, so scrapes go on (at most 20 s) until serve has ended.
+for _ in $(seq 100); do
+    kill -0 "$serve_pid" 2>/dev/null || break
+    curl -s -o /dev/null --max-time 10 "$metrics_url" || true
+    sleep 0.2
+done
 serve_rc=0
-for _ in $(seq 50); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.2; done
 if kill -0 "$serve_pid" 2>/dev/null; then kill "$serve_pid"; echo "FAILED: serve still runs after its board thread failed"; failures=$((failures + 1)); fi
 wait "$serve_pid" || serve_rc=$?
 check "exit status of serve after its board thread failed" 1 "$serve_rc"
