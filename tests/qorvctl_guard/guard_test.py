@@ -384,6 +384,7 @@ def case_fail_safe_fans_and_outputs():
         began = time.time()
         guard.control("value 0x10 45 0 1")
         guard.wait("the fans at 70%", lambda: FAN_30_MANUAL in guard.log() and FAN_31_MANUAL in guard.log())
+        guard.wait("event 110", lambda: guard.event(110) is not None)
         on = guard.event(110)[0]
         check(on - began <= 0.5 + 0.6, "fail-safe %.2f s after the sensor became unreadable" % (on - began))
         guard.wait("pin 1 on", lambda: guard.event(117) is not None)
@@ -393,6 +394,8 @@ def case_fail_safe_fans_and_outputs():
         healed = time.time()
         guard.control("value 0x10 45 0 0")
         guard.wait("the fans restored", lambda: FAN_30_BACK in guard.log() and FAN_31_BACK in guard.log())
+        # The fans are restored first, and only then is the end of fail-safe reported.
+        guard.wait("event 111", lambda: guard.event(111) is not None)
         off = guard.event(111)[0]
         check(off - healed >= 1.0, "restored %.2f s after the sensor healed" % (off - healed))
         guard.wait("pin 1 off", lambda: guard.event(118) is not None)
