@@ -20,6 +20,7 @@
 #include "skin/sharedimages.h"
 #include "skin/surface.h"
 #include "state/sharedstate.h"
+#include "ui/consolewindows.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -97,9 +98,12 @@ BOOL CVellQorvDlg::OnInitDialog()
     ::SetWindowTextW(hwnd, title);
 
     user32_.reset(::LoadLibraryW(L"user32.dll"));
-    if (user32_)
+    if (user32_) {
         updateLayeredWindow_ = reinterpret_cast<ui::LayeredSurface::UpdateLayeredWindowFn>(
             reinterpret_cast<void*>(::GetProcAddress(user32_.get(), "UpdateLayeredWindow")));
+        updateIndirect_ = reinterpret_cast<ui::LayeredSurface::UpdateLayeredWindowIndirectFn>(
+            reinterpret_cast<void*>(::GetProcAddress(user32_.get(), "UpdateLayeredWindowIndirect")));
+    }
 
     for (int i = 0; i < kPageCount; ++i) {
         buttonImages_[2 * i] = skin::LoadPng(kPageTable[i].normalImage);
@@ -172,6 +176,7 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
             PAINTSTRUCT ps;
             ::BeginPaint(GetHwnd(), &ps);
             ::EndPaint(GetHwnd(), &ps);
+            presentWhole_ = true;
             if (!state::Shared().closing) ComposeAndPresent();
         }
         return TRUE;
@@ -179,7 +184,13 @@ INT_PTR CVellQorvDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
         return TRUE;
     case WM_SHOWWINDOW:
         // A layered window gets no paint request of its own once presented.
+        presentWhole_ = true;
         if (wParam) ::PostMessageW(GetHwnd(), ui::WM_REPAINT, 0, 0);
+        return FALSE;
+    case WM_SIZE:
+    case WM_DISPLAYCHANGE:
+        // What the window showed may be gone (restored from the task bar).
+        presentWhole_ = true;
         return FALSE;
     case WM_LBUTTONDOWN:
         DragWindow(GetHwnd());
@@ -205,7 +216,10 @@ void CVellQorvDlg::Compose(Gdiplus::Graphics& g, int height)
 {
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     skin::DrawImage(g, skin::SharedImages().background.get(), 0, 0);
-    ComposeOverBackground(g, height);
+    for (skin::Layer layer : {skin::Layer::Still, skin::Layer::Live}) {
+        skin::LayerScope drawn(layer);
+        ComposeOverBackground(g, height);
+    }
 }
 
 void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
@@ -215,16 +229,23 @@ void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
         skin::SurfaceScope current(&g);
         ui::RepaintVisibleChildren(GetHwnd());
     }
-    skin::DrawTextAt(g, serverText_, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kServerTextX, kTopTextY);
-    wchar_t status[kTextUnits];
-    state::Shared().StatusText.CopyTo(status);
-    skin::DrawTextAt(g, status, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kStatusTextX, kTopTextY);
-    if (offered_ == 0)
-        skin::DrawTextAt(g, kVersion, L"Arial", kLoginVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
-                         kLoginVersionX, static_cast<float>(height - kLoginVersionFromBottom));
-    else
-        skin::DrawTextAt(g, versionText_, L"Arial", kVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
-                         kVersionX, static_cast<float>(height - kVersionFromBottom));
+    // The server text and the version are still; the status line is live
+    // (the pages' workers set and clear it).
+    if (skin::DrawsStill()) {
+        skin::DrawTextAt(g, serverText_, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kServerTextX,
+                         kTopTextY);
+        if (offered_ == 0)
+            skin::DrawTextAt(g, kVersion, L"Arial", kLoginVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
+                             kLoginVersionX, static_cast<float>(height - kLoginVersionFromBottom));
+        else
+            skin::DrawTextAt(g, versionText_, L"Arial", kVersionPx, Gdiplus::FontStyleBoldItalic, kVersionColour,
+                             kVersionX, static_cast<float>(height - kVersionFromBottom));
+    }
+    if (skin::DrawsLive()) {
+        wchar_t status[kTextUnits];
+        state::Shared().StatusText.CopyTo(status);
+        skin::DrawTextAt(g, status, L"Arial", kTopTextPx, Gdiplus::FontStyleBold, kWhite, kStatusTextX, kTopTextY);
+    }
 }
 
 int CVellQorvDlg::VisiblePage() const noexcept
@@ -236,29 +257,104 @@ int CVellQorvDlg::VisiblePage() const noexcept
 
 bool CVellQorvDlg::PrepareSurfaces()
 {
-    const int page = VisiblePage();
-    if (surface_ && backgroundPicture_ && pictureOf_ == page) return true;
-    // The background image is drawn once, exactly as a repaint would draw it
-    // onto its fresh, fully transparent surface, and the visible page's
-    // unchanging part onto it; later repaints copy the picture until another
-    // page shows.
+    if (background_) return true;
+    // The background image is drawn once, exactly as a repaint from nothing
+    // draws it onto its fresh, fully transparent surface.
     Gdiplus::Image* background = skin::SharedImages().background.get();
-    auto picture = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
-    if (!surface_) surface_ = std::make_unique<ui::LayeredSurface>(skin::Width(background), skin::Height(background));
-    backgroundPicture_.reset();
-    pictureOf_ = -1;
-    if (!picture->ok() || !surface_->ok()) return false;
+    const int width = skin::Width(background);
+    const int height = skin::Height(background);
+    auto picture = std::make_unique<ui::LayeredSurface>(width, height);
+    if (!picture->ok()) return false;
     {
         Gdiplus::Graphics g(picture->Bitmap());
         g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         skin::DrawImage(g, background, 0, 0);
-        skin::SurfaceScope current(&g);
-        if (page >= 0) pages_[page]->PaintStaticPart();
     }
-    backgroundPicture_ = std::move(picture);
-    pictureOf_ = page;
+    std::array<KeptPicture, kKeptPictures> kept;
+    for (KeptPicture& k : kept) {
+        k.surface = std::make_unique<ui::LayeredSurface>(width, height);
+        if (!k.surface->ok()) return false;
+    }
+    std::array<std::unique_ptr<ui::LayeredSurface>, 2> surfaces = {
+        std::make_unique<ui::LayeredSurface>(width, height), std::make_unique<ui::LayeredSurface>(width, height)};
+    if (!surfaces[0]->ok() || !surfaces[1]->ok()) return false;
+    kept_ = std::move(kept);
+    surfaces_ = std::move(surfaces);
+    shown_ = -1;
+    background_ = std::move(picture);
     return true;
 }
+
+skin::LookKey CVellQorvDlg::StillLook()
+{
+    skin::LookKey key;
+    key.AddText(serverText_, kTextUnits);
+    key.AddText(versionText_, kTextUnits);
+    key.Add(static_cast<uint64_t>(offered_));
+    skin::LookScope gathering(&key);
+    ui::AddVisibleChildrenLook(GetHwnd());
+    return key;
+}
+
+void CVellQorvDlg::ForgetStillPicture() noexcept
+{
+    for (KeptPicture& k : kept_) k.valid = false;
+}
+
+const ui::LayeredSurface* CVellQorvDlg::StillPicture(const skin::LookKey& look)
+{
+    for (KeptPicture& k : kept_) {
+        if (k.valid && k.look == look) {
+            k.lastUse = ++uses_;
+            return k.surface.get();
+        }
+    }
+    KeptPicture* slot = &kept_[0];
+    for (KeptPicture& k : kept_)
+        if (!k.valid ? slot->valid : slot->valid && k.lastUse < slot->lastUse) slot = &k;
+    slot->surface->CopyPixelsFrom(*background_);
+    {
+        Gdiplus::Graphics g(slot->surface->Bitmap());
+        skin::LayerScope still(skin::Layer::Still);
+        ComposeOverBackground(g, slot->surface->Height());
+    }
+    ++stillPictures_;
+    // A page's worker may have changed a state the look holds while the
+    // picture was drawn; the picture then serves this repaint only.
+    slot->look = look;
+    slot->valid = StillLook() == look;
+    slot->lastUse = ++uses_;
+    return slot->surface.get();
+}
+
+void CVellQorvDlg::Show(int next)
+{
+    const ui::LayeredSurface& picture = *surfaces_[next];
+    bool shown;
+    if (presentWhole_ || shown_ < 0 || !updateIndirect_) {
+        shown = picture.Present(GetHwnd(), updateLayeredWindow_);
+    } else {
+        const RECT changed = picture.DifferenceFrom(*surfaces_[shown_]);
+        // Nothing changed: the window shows this picture already.
+        shown = ::IsRectEmpty(&changed) || picture.PresentPart(GetHwnd(), updateIndirect_, changed);
+    }
+    // After a failure nothing is known of what the window shows.
+    presentWhole_ = !shown;
+    shown_ = shown ? next : -1;
+}
+
+// Changes made under a hold end in one repaint, which the holder makes once
+// the hold is over.
+class CVellQorvDlg::RepaintHold {
+public:
+    explicit RepaintHold(CVellQorvDlg& window) noexcept : window_(window) { ++window_.holds_; }
+    ~RepaintHold() { --window_.holds_; }
+    RepaintHold(const RepaintHold&) = delete;
+    RepaintHold& operator=(const RepaintHold&) = delete;
+
+private:
+    CVellQorvDlg& window_;
+};
 
 void CVellQorvDlg::ComposeAndPresent()
 {
@@ -266,24 +362,26 @@ void CVellQorvDlg::ComposeAndPresent()
     // created) would push a picture without its children; showing the window
     // composes it anew.
     if (!::IsWindowVisible(GetHwnd())) return;
-    // The surface is kept: a repaint asked for while one is being composed
-    // (a message delivered meanwhile) is made once that one is shown.
-    if (composing_) {
+    // A repaint asked for while one is being composed (a message delivered
+    // meanwhile), or while repaints are held, is made once that one is shown.
+    if (composing_ || holds_ != 0) {
         composeAgain_ = true;
         return;
     }
     composing_ = true;
     do {
         composeAgain_ = false;
-        if (!PrepareSurfaces() || !surface_->CopyPixelsFrom(*backgroundPicture_)) break;
-        Cpage* shown = pictureOf_ >= 0 ? pages_[pictureOf_].get() : nullptr;
-        if (shown) shown->SetStaticPartOnSurface(true);
+        if (!PrepareSurfaces()) break;
+        const ui::LayeredSurface* still = StillPicture(StillLook());
+        const int next = shown_ == 0 ? 1 : 0;
+        ui::LayeredSurface& surface = *surfaces_[next];
+        if (!surface.CopyPixelsFrom(*still)) break;
         {
-            Gdiplus::Graphics g(surface_->Bitmap());
-            ComposeOverBackground(g, surface_->Height());
+            Gdiplus::Graphics g(surface.Bitmap());
+            skin::LayerScope live(skin::Layer::Live);
+            ComposeOverBackground(g, surface.Height());
         }
-        if (shown) shown->SetStaticPartOnSurface(false);
-        surface_->Present(GetHwnd(), updateLayeredWindow_);
+        Show(next);
         ++presents_;
     } while (composeAgain_);
     composing_ = false;
@@ -291,56 +389,60 @@ void CVellQorvDlg::ComposeAndPresent()
 
 void CVellQorvDlg::OnLoginComplete(WPARAM loadSettings)
 {
-    HWND hwnd = GetHwnd();
-    offered_ = 0;
-    for (int i = 0; i < kPageCount; ++i)
-        if (pages_[i] && !pages_[i]->GetHwnd() && pages_[i]->PageProbe(i) == 0) offered_ |= 1u << i;
+    {
+        // Everything the login completes is shown in one repaint.
+        const RepaintHold hold(*this);
+        HWND hwnd = GetHwnd();
+        offered_ = 0;
+        for (int i = 0; i < kPageCount; ++i)
+            if (pages_[i] && !pages_[i]->GetHwnd() && pages_[i]->PageProbe(i) == 0) offered_ |= 1u << i;
 
-    const auto bar = LayoutPageBar(offered_);
-    for (int i = kPageCount - 1; i >= 0; --i) {
-        if (!bar[i].present) continue;
-        auto button = std::make_unique<CMyButton>();
-        button->fontFamily = L"Arial";
-        button->fontSize = 12.0f;
-        button->normalColor = 0xFFFFFFFF;
-        button->hoverColor = 0xFF9F8923;
-        button->normalImage = buttonImages_[2 * i].get();
-        button->hoverImage = buttonImages_[2 * i + 1].get();
-        const RECT& r = bar[i].rect;
-        const int captionY = r.top + kBarCaptionOffsetY;
-        button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId,
-                       skin::Look::InDialog().CaptionAt(0, captionY));
-        pageButtons_[i] = std::move(button);
+        const auto bar = LayoutPageBar(offered_);
+        for (int i = kPageCount - 1; i >= 0; --i) {
+            if (!bar[i].present) continue;
+            auto button = std::make_unique<CMyButton>();
+            button->fontFamily = L"Arial";
+            button->fontSize = 12.0f;
+            button->normalColor = 0xFFFFFFFF;
+            button->hoverColor = 0xFF9F8923;
+            button->normalImage = buttonImages_[2 * i].get();
+            button->hoverImage = buttonImages_[2 * i + 1].get();
+            const RECT& r = bar[i].rect;
+            const int captionY = r.top + kBarCaptionOffsetY;
+            button->Create(kPageTable[i].caption, WS_CHILD, r, hwnd, kPageTable[i].commandId,
+                           skin::Look::InDialog().CaptionAt(0, captionY));
+            pageButtons_[i] = std::move(button);
 
-        pages_[i]->SetTitle(kPageTable[i].title);
-        if (pages_[i]->CreatePage(hwnd))
-            ::SetWindowPos(pages_[i]->GetHwnd(), nullptr, skin::kPageOriginX, skin::kPageOriginY, kPageWidth,
-                           kPageHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+            pages_[i]->SetTitle(kPageTable[i].title);
+            if (pages_[i]->CreatePage(hwnd))
+                ::SetWindowPos(pages_[i]->GetHwnd(), nullptr, skin::kPageOriginX, skin::kPageOriginY, kPageWidth,
+                               kPageHeight, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        }
+
+        minimize_.SetRect(RECT{kMinimizeX, kWindowButtonY, kMinimizeX + skin::Width(minimize_.normalImage),
+                               kWindowButtonY + skin::Height(minimize_.normalImage)});
+        close_.SetRect(RECT{kCloseX, kWindowButtonY, kCloseX + skin::Width(close_.normalImage),
+                            kWindowButtonY + skin::Height(close_.normalImage)});
+
+        for (auto& button : pageButtons_)
+            if (button) ::ShowWindow(button->GetHwnd(), SW_SHOW);
+        ::ShowWindow(minimize_.GetHwnd(), SW_SHOW);
+        ::ShowWindow(close_.GetHwnd(), SW_SHOW);
+
+        const int first = LowestOffered(offered_);
+        if (first >= 0) {
+            pages_[first]->Show(true);
+            pageButtons_[first]->SetSelected(true);
+            pageButtons_[first]->SetLook(true);
+        }
+
+        if (loadSettings) ForEachPageWithWindow(&Cpage::LoadSettings);
+
+        CEventLog().WriteLogin(session_.Access().UserName());
+
+        SetConsoleText(serverText_, session_.Access().Server().c_str());
+        SetConsoleText(versionText_, kVersion);
     }
-
-    minimize_.SetRect(RECT{kMinimizeX, kWindowButtonY, kMinimizeX + skin::Width(minimize_.normalImage),
-                           kWindowButtonY + skin::Height(minimize_.normalImage)});
-    close_.SetRect(RECT{kCloseX, kWindowButtonY, kCloseX + skin::Width(close_.normalImage),
-                        kWindowButtonY + skin::Height(close_.normalImage)});
-
-    for (auto& button : pageButtons_)
-        if (button) ::ShowWindow(button->GetHwnd(), SW_SHOW);
-    ::ShowWindow(minimize_.GetHwnd(), SW_SHOW);
-    ::ShowWindow(close_.GetHwnd(), SW_SHOW);
-
-    const int first = LowestOffered(offered_);
-    if (first >= 0) {
-        pages_[first]->Show(true);
-        pageButtons_[first]->SetSelected(true);
-        pageButtons_[first]->SetLook(true);
-    }
-
-    if (loadSettings) ForEachPageWithWindow(&Cpage::LoadSettings);
-
-    CEventLog().WriteLogin(session_.Access().UserName());
-
-    SetConsoleText(serverText_, session_.Access().Server().c_str());
-    SetConsoleText(versionText_, kVersion);
     ComposeAndPresent();
 }
 
@@ -365,13 +467,17 @@ bool CVellQorvDlg::OnCommand(UINT id, UINT code, HWND control)
 
 void CVellQorvDlg::SelectPage(int index)
 {
-    for (int i = 0; i < kPageCount; ++i) {
-        CMyButton* button = pageButtons_[i].get();
-        if (!button) continue;
-        const bool chosen = i == index;
-        button->SetSelected(chosen);
-        button->SetLook(chosen);
-        if (offered_ & (1u << i)) pages_[i]->Show(chosen);
+    {
+        // The pages' own requests as they show and hide wait for one repaint.
+        const RepaintHold hold(*this);
+        for (int i = 0; i < kPageCount; ++i) {
+            CMyButton* button = pageButtons_[i].get();
+            if (!button) continue;
+            const bool chosen = i == index;
+            button->SetSelected(chosen);
+            button->SetLook(chosen);
+            if (offered_ & (1u << i)) pages_[i]->Show(chosen);
+        }
     }
     ComposeAndPresent();
 }

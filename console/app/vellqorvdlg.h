@@ -16,6 +16,7 @@
 #include "page/page.h"
 #include "session/firmwaresession.h"
 #include "skin/mybutton.h"
+#include "skin/surface.h"
 #include "ui/dialog.h"
 #include "ui/layeredsurface.h"
 #include "ui/thread.h"
@@ -35,16 +36,28 @@ public:
     explicit CVellQorvDlg(session::FirmwareSession& session, bool withLoginPanel = true);
     ~CVellQorvDlg() noexcept override;
 
-    // Draws the whole window into `g` (background, visible children, status
+    // Draws the whole window into `g` from nothing (background, then the
+    // still and the live layer of the visible children, server text, status
     // line and version); `height` is the surface's height.
     void Compose(Gdiplus::Graphics& g, int height);
-    // Composes the window onto its kept surface and shows it. The repaint
-    // starts from a copy of the background drawn once onto a blank surface,
-    // with the visible page's unchanging part drawn on it, so the picture is
-    // the same, pixel for pixel, as Compose draws.
+    // Composes the window and shows it. The window keeps a picture of the
+    // background with the still layer drawn on it (skin::Layer) and draws
+    // that again only when its look (skin::LookKey) has changed; each repaint
+    // draws the live layer over a copy of it and shows only the pixels that
+    // changed since the last picture shown. The picture is the same, pixel
+    // for pixel, as Compose draws.
     void ComposeAndPresent();
+    // The next repaint shows the whole picture (after the window was hidden
+    // or its content may be lost; the benchmark times a whole repaint).
+    void PresentWholeNext() noexcept { presentWhole_ = true; }
     // The picture the last ComposeAndPresent showed, if any.
-    const ui::LayeredSurface* LastPicture() const noexcept { return surface_.get(); }
+    const ui::LayeredSurface* LastPicture() const noexcept { return shown_ >= 0 ? surfaces_[shown_].get() : nullptr; }
+    // How many times a kept picture of the still layer was drawn.
+    unsigned StillPictures() const noexcept { return stillPictures_; }
+    // The next repaint draws its kept picture again (the benchmark times it).
+    void ForgetStillPicture() noexcept;
+    // What the still layer is drawn from: the visible windows' looks.
+    skin::LookKey StillLook();
 
     uint32_t OfferedMask() const noexcept { return offered_; }
     Cpage* Page(int index) const noexcept { return pages_[index].get(); }
@@ -58,7 +71,8 @@ public:
     const wchar_t* VersionText() const noexcept { return versionText_; }
     // Replaces page `index` before the window is created (tests).
     void ReplacePage(int index, std::unique_ptr<Cpage> page);
-    // How many repaints were composed and presented (tests and the benchmark).
+    // How many repaints were composed and shown (tests and the benchmark); a
+    // repaint that changed no pixel of the window counts as shown.
     unsigned PresentCount() const noexcept { return presents_; }
 
 protected:
@@ -77,9 +91,16 @@ private:
     void ForEachPageWithWindow(void (Cpage::*operation)());
     void DestroyPages() noexcept;
     void PaintMinimized();
-    // Everything Compose draws after the background.
+    // The current layer of everything Compose draws after the background.
     void ComposeOverBackground(Gdiplus::Graphics& g, int height);
     bool PrepareSurfaces();
+    // The kept picture of the still layer that `look` describes: one kept
+    // already, or drawn now in place of the one used longest ago.
+    const ui::LayeredSurface* StillPicture(const skin::LookKey& look);
+    // Shows surfaces_[next]: the pixels that differ from the picture shown.
+    void Show(int next);
+    // While held, repaint requests wait for the one made when it ends.
+    class RepaintHold;
     // The index of the page whose window is visible, or -1.
     int VisiblePage() const noexcept;
 
@@ -99,13 +120,29 @@ private:
     std::array<skin::Image, 2 * kPageCount> buttonImages_;
     std::unique_ptr<CLogin> login_;
     CReconnect reconnect_;
+    ui::LayeredSurface::UpdateLayeredWindowIndirectFn updateIndirect_ = nullptr;
     unsigned presents_ = 0;
-    // Both made at the first repaint: the background on a blank surface
-    // (with the unchanging part of page pictureOf_, if any), and the surface
-    // every repaint composes onto.
-    std::unique_ptr<ui::LayeredSurface> backgroundPicture_;
-    int pictureOf_ = -1;
+    unsigned stillPictures_ = 0;
+    // Made at the first repaint: the background image drawn once onto a blank
+    // surface; the kept picture, that with the still layer drawn on it; and
+    // two surfaces every repaint composes onto in turn, so that the one shown
+    // last is there to compare with.
+    std::unique_ptr<ui::LayeredSurface> background_;
+    // A few pictures of the still layer, so that going back to a page, or a
+    // button's look coming back, finds its picture drawn.
+    struct KeptPicture {
+        std::unique_ptr<ui::LayeredSurface> surface;
+        skin::LookKey look;
+        bool valid = false;
+        unsigned lastUse = 0;
+    };
+    static constexpr size_t kKeptPictures = 4;
+    std::array<KeptPicture, kKeptPictures> kept_;
+    unsigned uses_ = 0;
+    std::array<std::unique_ptr<ui::LayeredSurface>, 2> surfaces_;
+    int shown_ = -1;
+    bool presentWhole_ = true;
     bool composing_ = false;
     bool composeAgain_ = false;
-    std::unique_ptr<ui::LayeredSurface> surface_;
+    int holds_ = 0;
 };

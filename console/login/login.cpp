@@ -10,6 +10,7 @@
 #include "skin/sharedimages.h"
 #include "skin/surface.h"
 #include "state/sharedstate.h"
+#include "ui/consolewindows.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -152,8 +153,16 @@ INT_PTR CLogin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
 {
     switch (message) {
     case ui::WM_REPAINT:
-        Paint();
-        ui::RepaintVisibleChildren(GetHwnd());
+        // The panel is live as a whole: it shows only until the login
+        // completes, and its fields change under the operator's hands.
+        if (skin::DrawsLive()) {
+            skin::LayerScope whole(skin::Layer::Both);
+            Paint();
+            ui::RepaintVisibleChildren(GetHwnd());
+        }
+        return TRUE;
+    case ui::WM_ADD_LOOK:
+        if (skin::LookKey* key = skin::CurrentLook()) key->Add(GetHwnd());
         return TRUE;
     case ui::WM_CHECKBOX_CLICK:
         Repaint();

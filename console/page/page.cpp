@@ -6,6 +6,7 @@
 
 #include "res/resource.h"
 #include "skin/surface.h"
+#include "ui/consolewindows.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 
@@ -87,14 +88,25 @@ bool Cpage::StartTaskInTurn(std::function<void()> body)
 void Cpage::PaintPage()
 {
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
     skin::DrawImage(*g, ImageAt(kIconSlot), kIconX, kIconY);
     skin::DrawTextAt(*g, title_, L"Arial", kTitlePx, Gdiplus::FontStyleBold, 0xFF009FB9, kTitleX, kTitleY);
+}
+
+void Cpage::AddStillLook(skin::LookKey& key) const
+{
+    key.Add(ImageAt(kIconSlot));
+    key.AddText(title_, kTextUnits);
 }
 
 void Cpage::PaintChildren()
 {
     ui::RepaintVisibleChildren(GetHwnd());
+}
+
+void Cpage::AddChildrenLook()
+{
+    ui::AddVisibleChildrenLook(GetHwnd());
 }
 
 LRESULT Cpage::OnCheckBox(UINT /*id*/, int /*checked*/)
@@ -132,6 +144,14 @@ INT_PTR Cpage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case ui::WM_REPAINT:
         PaintPage();
         PaintChildren();
+        result = 0;
+        return TRUE;
+    case ui::WM_ADD_LOOK:
+        if (skin::LookKey* key = skin::CurrentLook()) {
+            key->Add(GetHwnd());
+            AddStillLook(*key);
+        }
+        AddChildrenLook();
         result = 0;
         return TRUE;
     case ui::WM_CHECKBOX_CLICK:

@@ -17,6 +17,7 @@
 #include <qorv/unique_handle.h>
 #include "session/firmwaresession.h"
 #include "skin/images.h"
+#include "skin/surface.h"
 #include "state/sharedtext.h"
 #include "ui/dialog.h"
 #include "ui/taskqueue.h"
@@ -41,15 +42,13 @@ public:
     ~Cpage() noexcept override;
 
     // The operations the main window and the controls call.
+    // Draws the page's own parts of the current layer (skin::CurrentLayer)
+    // onto the current surface: its still parts, or what its polls change.
+    // The page base draws the icon and the title, both still.
     virtual void PaintPage();
-    // Draws what the page shows unchanged for as long as it is shown, onto
-    // the current surface; false when the page has no such part. The main
-    // window may keep it with its copy of the background and tell the page,
-    // so that PaintPage leaves it out (the parts must not overlap anything
-    // drawn between the background and the page).
-    virtual bool PaintStaticPart() { return false; }
-    void SetStaticPartOnSurface(bool on) noexcept { staticPartOnSurface_ = on; }
-    bool StaticPartOnSurface() const noexcept { return staticPartOnSurface_; }
+    // Adds everything the still parts PaintPage draws are drawn from to `key`
+    // (see skin::LookKey); a page adds its own and calls the base.
+    virtual void AddStillLook(skin::LookKey& key) const;
     virtual LRESULT OnCheckBox(UINT id, int checked);
     virtual LRESULT OnNotify105(UINT id);
     virtual void SaveSettings() {}
@@ -98,6 +97,9 @@ protected:
     // whose children do not overlap may draw them itself, which spares a
     // message per child on every repaint.
     virtual void PaintChildren();
+    // Adds the look of the children PaintChildren draws; by default each
+    // visible console window among them is asked, in the same order.
+    virtual void AddChildrenLook();
 
     // Worker protocol: each work-event signal runs one DoRound on the worker
     // thread, then a repaint request while the page is visible.
@@ -185,7 +187,6 @@ private:
     std::atomic<unsigned> roundsDone_{0};
     std::atomic<unsigned> failedRounds_{0};
     HWND mainWindow_ = nullptr;
-    bool staticPartOnSurface_ = false;
     int stopNumber_ = -1;
     int workNumber_ = -1;
 };

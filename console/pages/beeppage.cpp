@@ -103,8 +103,9 @@ void CBeepPage::OnDestroy()
 
 void CBeepPage::PaintPage()
 {
+    // All still.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
     skin::DrawImage(*g, ImageAt(kIconSlot), kIconX, kIconY);
     skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY);
     Cpage::PaintPage();

@@ -158,10 +158,22 @@ BOOL CCpuPage::OnInitDialog()
     return TRUE;
 }
 
+void CCpuPage::AddStillLook(skin::LookKey& key) const
+{
+    for (const Row& row : kRows) {
+        const wchar_t* text = TextOf(description_, row.value);
+        key.Add(text, ::wcslen(text));
+    }
+    key.AddText(selection_, sizeof(selection_) / sizeof(selection_[0]));
+    key.Add(ImageAt(kSelectionImageSlot));
+    Cpage::AddStillLook(key);
+}
+
 void CCpuPage::PaintPage()
 {
+    // All still: the look holds every value and the selection.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
 
     Gdiplus::Image* decoration = skin::SharedImages().rowBar.get();
     for (const Box& b : kDecorations) skin::DrawImageStretched(*g, decoration, b.x, b.y, b.width, b.height);

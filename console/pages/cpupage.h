@@ -28,6 +28,7 @@ public:
 
     int PageProbe(int index) override;
     void PaintPage() override;
+    void AddStillLook(skin::LookKey& key) const override;
 
     const CpuDescription& Description() const noexcept { return description_; }
     const wchar_t* SelectionText() const noexcept { return selection_; }

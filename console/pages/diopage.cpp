@@ -87,6 +87,8 @@ BOOL CDioPage::OnInitDialog()
         b.checkedHoverImage = checked;
         const RECT rect = {place.box.x, place.box.y, place.box.x + place.box.width, place.box.y + place.box.height};
         b.Create(L"", input ? kInputBoxStyle : kOutputBoxStyle, rect, hwnd, kFirstPinId + k, skin::Look::OnPage());
+        // The boxes follow the pins: they are drawn on every repaint.
+        b.SetLive(true);
     }
 
     Poll();
@@ -200,7 +202,7 @@ void CDioPage::PaintChildren()
     // A repaint with 16 pins asks 16 windows otherwise, each a message and
     // two lookups; the pins can change 20 times a second.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsLive()) return;
     for (int k = 0; k < Boxes(); ++k)
         if (boxes_[k].GetHwnd() && ::IsWindowVisible(boxes_[k].GetHwnd())) boxes_[k].Draw(*g);
 }
@@ -222,20 +224,25 @@ void CDioPage::ForEachPin(Visit visit) const
             visit(dio::PlaceOf(r.row, k, r.pins, width, height), k, ((state >> (r.firstBit + k)) & 1u) != 0);
 }
 
-bool CDioPage::PaintStaticPart()
+void CDioPage::AddStillLook(skin::LookKey& key) const
 {
-    Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return false;
+    key.Add(static_cast<uint64_t>(counts_.inputs));
+    key.Add(static_cast<uint64_t>(counts_.outputs));
+    for (int slot : {kBoxSlot, kRowPanelSlot, kInputIconSlot, kOutputIconSlot}) key.Add(ImageAt(slot));
+    // The page draws no icon and no title of the base.
+}
 
+void CDioPage::PaintStillPart(Gdiplus::Graphics& g) const
+{
     Gdiplus::Image* panel = ImageAt(kRowPanelSlot);
-    skin::DrawImage(*g, ImageAt(kInputIconSlot), kInputIconX, kInputIconY);
-    skin::DrawImage(*g, ImageAt(kOutputIconSlot), kOutputIconX, kOutputIconY);
-    skin::DrawImage(*g, panel, kPanelX, kInputPanelY);
-    skin::DrawImage(*g, panel, kPanelX, kOutputPanelY);
+    skin::DrawImage(g, ImageAt(kInputIconSlot), kInputIconX, kInputIconY);
+    skin::DrawImage(g, ImageAt(kOutputIconSlot), kOutputIconX, kOutputIconY);
+    skin::DrawImage(g, panel, kPanelX, kInputPanelY);
+    skin::DrawImage(g, panel, kPanelX, kOutputPanelY);
     const float headingX = static_cast<float>(skin::Width(ImageAt(kInputIconSlot)) + kHeadingGap);
-    skin::DrawTextAt(*g, L"Input Pin", L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, headingX,
+    skin::DrawTextAt(g, L"Input Pin", L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, headingX,
                      static_cast<float>(kInputIconY));
-    skin::DrawTextAt(*g, L"Output Pin", L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, headingX,
+    skin::DrawTextAt(g, L"Output Pin", L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, headingX,
                      static_cast<float>(kOutputIconY));
 
     Gdiplus::FontFamily family(L"Arial");
@@ -255,9 +262,8 @@ bool CDioPage::PaintStaticPart()
         const float centre = static_cast<float>(place.number.x) + place.number.width / 2.0f;
         const Gdiplus::RectF cell(centre - width / 2.0f, static_cast<float>(place.number.y), width,
                                   static_cast<float>(place.number.height));
-        g->DrawString(number, -1, &font, cell, &centred, &brush);
+        g.DrawString(number, -1, &font, cell, &centred, &brush);
     });
-    return true;
 }
 
 void CDioPage::PaintPage()
@@ -266,7 +272,8 @@ void CDioPage::PaintPage()
     // and the lamps do not overlap, so each kind is drawn in one pass.
     Gdiplus::Graphics* g = skin::CurrentSurface();
     if (!g) return;
-    if (!StaticPartOnSurface()) PaintStaticPart();
+    if (skin::DrawsStill()) PaintStillPart(*g);
+    if (!skin::DrawsLive()) return;
     ForEachPin([&](const dio::PinPlace& place, int, bool high) {
         skin::DrawImage(*g, ImageAt(high ? kLampOnSlot : kLampOffSlot), place.lampX, place.lampY);
     });

@@ -24,9 +24,10 @@ public:
     static constexpr WPARAM kPinsChanged = 1010;
 
     int PageProbe(int index) override;
+    // Still: the icons, panels, headings and pin numbers. Live: the lamps
+    // and the boxes, which follow the pins.
     void PaintPage() override;
-    // The icons, panels, headings and pin numbers.
-    bool PaintStaticPart() override;
+    void AddStillLook(skin::LookKey& key) const override;
     LRESULT OnCheckBox(UINT id, int checked) override;
     void SaveSettings() override;
     void LoadSettings() override;
@@ -47,8 +48,9 @@ protected:
     void DoRound() override;
     // The round asks for its own repaint, only when the pins changed.
     bool RepaintAfterRound() const override { return false; }
-    // The pin boxes never overlap: each visible one is drawn directly.
+    // The pin boxes never overlap: each visible one is drawn directly, live.
     void PaintChildren() override;
+    void AddChildrenLook() override {}
 
 private:
     // One reading of the pins under the firmware lock; the state word and the
@@ -56,6 +58,7 @@ private:
     void Poll();
     // Sets every box to its bit of the state word, on the window's thread.
     void ShowPinState() noexcept;
+    void PaintStillPart(Gdiplus::Graphics& g) const;
     int Boxes() const noexcept { return counts_.inputs + counts_.outputs; }
     // Calls visit(place, k, high) for input pin k, then output pin k.
     template <class Visit>

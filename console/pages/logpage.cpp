@@ -27,10 +27,22 @@ BOOL CLogPage::OnInitDialog()
     return TRUE;
 }
 
+void CLogPage::AddStillLook(skin::LookKey& key) const
+{
+    const state::SharedState& shared = state::Shared();
+    for (const SharedText* event : {&shared.TempAlarmText, &shared.FanAlarmText, &shared.WdtStartText}) {
+        wchar_t text[kTextUnits];
+        event->CopyTo(text);
+        key.AddText(text, kTextUnits);
+    }
+    Cpage::AddStillLook(key);
+}
+
 void CLogPage::PaintPage()
 {
+    // All still: the look holds the three texts.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
 
     Gdiplus::FontFamily family(L"Arial");
     Gdiplus::Font font(&family, kEventFontPoints, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);

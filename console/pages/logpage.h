@@ -13,6 +13,7 @@ public:
     static constexpr skin::ImageId kIconImage = skin::ImageId::EventPageIcon;
 
     void PaintPage() override;
+    void AddStillLook(skin::LookKey& key) const override;
     // Loads the page icon into image slot 0; part of the window's initialisation.
     void LoadImages();
 

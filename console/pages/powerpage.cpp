@@ -71,8 +71,9 @@ BOOL CPowerPage::OnInitDialog()
 
 void CPowerPage::PaintPage()
 {
+    // All still.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
     for (const Label& label : kLabels)
         skin::DrawTextAt(*g, label.text, L"Arial", kLabelPx, Gdiplus::FontStyleBold, kLabelColour, label.x, kLabelY);
     Cpage::PaintPage();

@@ -170,32 +170,53 @@ void CSensorListPage::PaintPage()
     Gdiplus::Font heading(&family, kHeadingPx, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
     Gdiplus::Font rowFont(&family, kRowTextPx, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush normal{Gdiplus::Color(kTextColour)};
-    Gdiplus::SolidBrush alerted{Gdiplus::Color(kAlertColour)};
+    Gdiplus::SolidBrush alertedBrush{Gdiplus::Color(kAlertColour)};
     Gdiplus::StringFormat oneLine;
     oneLine.SetAlignment(Gdiplus::StringAlignmentNear);
     oneLine.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
 
-    const wchar_t* const headings[4] = {params_.valueHeading, L"High Limit", L"Low Limit", L"Alert"};
-    for (int k = 0; k < 4; ++k)
-        g->DrawString(headings[k], -1, &heading, Gdiplus::PointF(kHeadingX[k], kHeadingY), &normal);
-
+    // Still: the headings, each row's bar, icon and name (red while the row
+    // is alerted, which the look says). Live: the readings.
     const float width = static_cast<float>(params_.textWidth);
-    for (int row = 0; row < rows_; ++row) {
-        skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY + kRowBarPitch * row);
-        const POINT icon = params_.rowIconAt(row);
-        skin::DrawImage(*g, ImageAt(row == 0 ? kFirstRowIconSlot : kRowIconSlot), icon.x, icon.y);
-
-        const Gdiplus::SolidBrush& brush = RowAlerted(row) ? alerted : normal;
-        const float y = static_cast<float>(kTextY + kTextPitch * row);
-        const wchar_t* name = objects_.name[row];
-        const int nameLength = static_cast<int>(::wcsnlen(name, WMIACCESS::kNameUnits));
-        g->DrawString(name, nameLength, &rowFont,
-                      Gdiplus::RectF(static_cast<float>(kNameX), y, width, kTextHeight), &oneLine, &brush);
-        const std::wstring reading = ReadingTextOf(row);
-        g->DrawString(reading.c_str(), -1, &rowFont,
-                      Gdiplus::RectF(static_cast<float>(kReadingX), y, width, kTextHeight), &oneLine, &brush);
+    const uint32_t alerted = AlertedRows();
+    if (skin::DrawsStill()) {
+        const wchar_t* const headings[4] = {params_.valueHeading, L"High Limit", L"Low Limit", L"Alert"};
+        for (int k = 0; k < 4; ++k)
+            g->DrawString(headings[k], -1, &heading, Gdiplus::PointF(kHeadingX[k], kHeadingY), &normal);
+        for (int row = 0; row < rows_; ++row) {
+            skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY + kRowBarPitch * row);
+            const POINT icon = params_.rowIconAt(row);
+            skin::DrawImage(*g, ImageAt(row == 0 ? kFirstRowIconSlot : kRowIconSlot), icon.x, icon.y);
+            const float y = static_cast<float>(kTextY + kTextPitch * row);
+            const wchar_t* name = objects_.name[row];
+            const int nameLength = static_cast<int>(::wcsnlen(name, WMIACCESS::kNameUnits));
+            g->DrawString(name, nameLength, &rowFont,
+                          Gdiplus::RectF(static_cast<float>(kNameX), y, width, kTextHeight), &oneLine,
+                          ((alerted >> row) & 1u) ? &alertedBrush : &normal);
+        }
+    }
+    if (skin::DrawsLive()) {
+        for (int row = 0; row < rows_; ++row) {
+            const float y = static_cast<float>(kTextY + kTextPitch * row);
+            const std::wstring reading = ReadingTextOf(row);
+            g->DrawString(reading.c_str(), -1, &rowFont,
+                          Gdiplus::RectF(static_cast<float>(kReadingX), y, width, kTextHeight), &oneLine,
+                          ((alerted >> row) & 1u) ? &alertedBrush : &normal);
+        }
     }
     Cpage::PaintPage();
+}
+
+void CSensorListPage::AddStillLook(skin::LookKey& key) const
+{
+    key.Add(&params_);
+    key.Add(static_cast<uint64_t>(rows_));
+    key.Add(static_cast<uint64_t>(AlertedRows()));
+    key.Add(params_.valueHeading, ::wcslen(params_.valueHeading));
+    key.Add(ImageAt(kFirstRowIconSlot));
+    key.Add(ImageAt(kRowIconSlot));
+    for (int row = 0; row < rows_; ++row) key.AddText(objects_.name[row], WMIACCESS::kNameUnits);
+    Cpage::AddStillLook(key);
 }
 
 LRESULT CSensorListPage::OnCheckBox(UINT id, int checked)

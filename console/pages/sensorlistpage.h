@@ -48,6 +48,7 @@ public:
 
     int PageProbe(int index) override;
     void PaintPage() override;
+    void AddStillLook(skin::LookKey& key) const override;
     LRESULT OnCheckBox(UINT id, int checked) override;
     LRESULT OnNotify105(UINT id) override;
     void SaveSettings() override;
@@ -61,7 +62,8 @@ public:
     uint32_t AbnormalMask() const noexcept { return abnormalMask_; }
     uint32_t AlarmMask() const noexcept { return alarmMask_; }
     // Row i is drawn red: abnormal with its Alert box checked.
-    bool RowAlerted(int row) const noexcept { return ((abnormalMask_ & alarmMask_) >> row) & 1u; }
+    bool RowAlerted(int row) const noexcept { return (AlertedRows() >> row) & 1u; }
+    uint32_t AlertedRows() const noexcept { return abnormalMask_ & alarmMask_; }
     std::wstring ReadingTextOf(int row) const;
     CMyEDIT& HighEdit(int row) noexcept { return high_[row]; }
     CMyEDIT& LowEdit(int row) noexcept { return low_[row]; }

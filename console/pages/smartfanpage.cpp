@@ -221,10 +221,21 @@ smartfan::LabelSet CSmartFanPage::LabelsShown() const noexcept
     return smartfan::Labels(smartfan::ShowsManual(userMode_, manual_.GetCheck() != 0, status), status);
 }
 
+void CSmartFanPage::AddStillLook(skin::LookKey& key) const
+{
+    key.Add(static_cast<uint64_t>(fans_));
+    key.Add(static_cast<uint64_t>(current_));
+    if (fans_ != 0) key.AddText(names_[current_], kTextUnits);
+    key.Add(static_cast<uint64_t>(LabelsShown()));
+    key.Add(ImageAt(kHeaderSlot));
+    Cpage::AddStillLook(key);
+}
+
 void CSmartFanPage::PaintPage()
 {
+    // All still: the look holds the fan shown and its labels.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
 
     skin::DrawImage(*g, skin::SharedImages().rowBar.get(), kRowBarX, kRowBarY);
     skin::DrawTextAt(*g, L"Smart Fan(C)", L"Arial", kTitlePx, Gdiplus::FontStyleBold, kTitleColour, kTitleX, kTitleY);

@@ -32,6 +32,7 @@ public:
 
     int PageProbe(int index) override;
     void PaintPage() override;
+    void AddStillLook(skin::LookKey& key) const override;
     LRESULT OnCheckBox(UINT id, int checked) override;
     void SaveSettings() override;
     void LoadSettings() override;

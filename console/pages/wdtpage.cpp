@@ -107,13 +107,21 @@ BOOL CWdtPage::OnInitDialog()
 
 void CWdtPage::PaintPage()
 {
+    // All still: the look holds both texts.
     Gdiplus::Graphics* g = skin::CurrentSurface();
-    if (!g) return;
+    if (!g || !skin::DrawsStill()) return;
     const std::wstring label = Label();
     skin::DrawTextAt(*g, label.c_str(), L"Arial", kTextPx, Gdiplus::FontStyleBold, kTextColour, kLabelX, kLabelY);
     skin::DrawTextAt(*g, wdt::StatusText(failure_, running_ != 0), L"Arial", kTextPx, Gdiplus::FontStyleBold,
                      kTextColour, kStatusX, kStatusY);
     Cpage::PaintPage();
+}
+
+void CWdtPage::AddStillLook(skin::LookKey& key) const
+{
+    key.Add(Label());
+    key.Add(Status());
+    Cpage::AddStillLook(key);
 }
 
 bool CWdtPage::OnCommand(UINT id, UINT code, HWND control)

@@ -36,6 +36,7 @@ public:
     explicit CWdtPage(session::FirmwareSession& session);
 
     void PaintPage() override;
+    void AddStillLook(skin::LookKey& key) const override;
     LRESULT OnCheckBox(UINT id, int checked) override;
     LRESULT OnNotify105(UINT id) override;
     void SaveSettings() override;

@@ -102,6 +102,20 @@ void CMyButton::Draw(Gdiplus::Graphics& g) const
     g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, layout, &format, &brush);
 }
 
+void CMyButton::AddLook(skin::LookKey& key) const
+{
+    key.Add(rect_);
+    key.Add(currentImage_);
+    key.Add(static_cast<uint64_t>(currentColor_));
+    key.Add(fontFamily);
+    key.Add(fontSize);
+    key.Add(offsetX_);
+    key.Add(offsetY_);
+    key.Add(static_cast<uint64_t>(onPage_));
+    std::lock_guard<std::mutex> lock(captionLock_);
+    key.Add(caption_);
+}
+
 LRESULT CMyButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

@@ -52,6 +52,7 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
+    void AddLook(skin::LookKey& key) const override;
     void OnHoverChanged() override;
     // The hover look, or the normal one unless the button is selected.
     void ShowHover();

@@ -121,6 +121,14 @@ void CMyCheckBox::Draw(Gdiplus::Graphics& g) const
     g.DrawString(caption_.c_str(), static_cast<INT>(caption_.size()), &font, box, &format, &brush);
 }
 
+void CMyCheckBox::AddLook(skin::LookKey& key) const
+{
+    key.Add(rect_);
+    key.Add(currentImage_);
+    key.Add(static_cast<uint64_t>(onPage_));
+    key.Add(caption_);
+}
+
 void CMyCheckBox::OnHoverChanged()
 {
     PickImage();

@@ -44,6 +44,7 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
+    void AddLook(skin::LookKey& key) const override;
     void OnHoverChanged() override;
     // The image of the current state, with or without the pointer over it.
     void PickImage() noexcept;

@@ -183,6 +183,17 @@ void CMyEDIT::Draw(Gdiplus::Graphics& g)
     }
 }
 
+void CMyEDIT::AddLook(skin::LookKey& key) const
+{
+    key.Add(rect_);
+    key.Add(backgroundImage);
+    key.Add(fontFamily);
+    key.Add(fontSize);
+    key.Add(static_cast<uint64_t>(password_));
+    key.Add(static_cast<uint64_t>(onPage_));
+    key.Add(shown_);
+}
+
 void CMyEDIT::StartEditing()
 {
     ::SetTimer(hwnd_, kCaretTimer, kCaretPeriodMs, nullptr);

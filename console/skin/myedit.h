@@ -56,6 +56,9 @@ public:
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void DrawOnSurface(Gdiplus::Graphics& g) override { Draw(g); }
+    // While editing the field is live: its caret blinks.
+    bool Live() const noexcept override { return editing_ || CSkinnedControl::Live(); }
+    void AddLook(skin::LookKey& key) const override;
     void OnHoverChanged() override;
     // A typed character: the filters, the password copy, the change notice.
     void OnChar(WPARAM code, LPARAM flags);

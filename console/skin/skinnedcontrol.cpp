@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "skin/surface.h"
+#include "ui/consolewindows.h"
 #include "ui/messages.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool CSkinnedControl::Attach(HWND hwnd) noexcept
         return false;
     }
     // Marks the window as one of ours for the repaint broadcast.
-    ::SetPropW(hwnd, ui::kControlProperty, reinterpret_cast<HANDLE>(this));
+    ui::AddConsoleWindow(hwnd, this);
     hwnd_ = hwnd;
     return true;
 }
@@ -48,12 +49,29 @@ LRESULT CSkinnedControl::Default(UINT message, WPARAM wParam, LPARAM lParam) con
     return ::DefSubclassProc(hwnd_, message, wParam, lParam);
 }
 
+void CSkinnedControl::OnRepaintRequest()
+{
+    if (hwnd_) DispatchSafely(ui::WM_REPAINT, 0, 0);
+}
+
+void CSkinnedControl::OnLookRequest()
+{
+    if (hwnd_) DispatchSafely(ui::WM_ADD_LOOK, 0, 0);
+}
+
 LRESULT CSkinnedControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case ui::WM_REPAINT:
-        if (::IsWindowVisible(hwnd_))
+        if (::IsWindowVisible(hwnd_) && (Live() ? skin::DrawsLive() : skin::DrawsStill()))
             if (Gdiplus::Graphics* g = skin::CurrentSurface()) DrawOnSurface(*g);
+        return 0;
+    case ui::WM_ADD_LOOK:
+        if (skin::LookKey* key = skin::CurrentLook()) {
+            key->Add(hwnd_);
+            key->Add(static_cast<uint64_t>(Live()));
+            if (!Live()) AddLook(*key);
+        }
         return 0;
     case WM_PAINT: {
         // The console's window shows only its composed surface.
@@ -64,6 +82,9 @@ LRESULT CSkinnedControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_WINDOWPOSCHANGED:
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER)) ui::ConsoleChildOrderChanged();
+        return OnMessage(message, wParam, lParam);
     case WM_MOUSEMOVE:
         if (!tracking_) {
             TrackLeave();
@@ -88,7 +109,7 @@ LRESULT CALLBACK CSkinnedControl::SubclassProc(HWND hwnd, UINT message, WPARAM w
     auto* control = reinterpret_cast<CSkinnedControl*>(self);
     if (message == WM_NCDESTROY) {
         ::RemoveWindowSubclass(hwnd, SubclassProc, kSubclassId);
-        ::RemovePropW(hwnd, ui::kControlProperty);
+        ui::RemoveConsoleWindow(hwnd);
         if (control->hwnd_ == hwnd) {
             control->hwnd_ = nullptr;
             control->hover_ = false;
@@ -97,8 +118,13 @@ LRESULT CALLBACK CSkinnedControl::SubclassProc(HWND hwnd, UINT message, WPARAM w
         return ::DefSubclassProc(hwnd, message, wParam, lParam);
     }
     if (control->hwnd_ != hwnd) return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    return control->DispatchSafely(message, wParam, lParam);
+}
+
+LRESULT CSkinnedControl::DispatchSafely(UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
     try {
-        return control->Dispatch(message, wParam, lParam);
+        return Dispatch(message, wParam, lParam);
     } catch (...) {
         // Nothing may unwind through the window procedure.
         return 0;

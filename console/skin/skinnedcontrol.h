@@ -7,6 +7,9 @@
 #include <objidl.h> // before gdiplus.h, which needs it
 #include <gdiplus.h>
 
+#include "skin/surface.h"
+#include "ui/consolewindows.h"
+
 namespace skin {
 
 // How a skinned control is laid out, given when it is made. A page's control
@@ -25,7 +28,7 @@ struct Look {
 
 } // namespace skin
 
-class CSkinnedControl {
+class CSkinnedControl : public ui::ConsoleWindow {
 public:
     CSkinnedControl(const CSkinnedControl&) = delete;
     CSkinnedControl& operator=(const CSkinnedControl&) = delete;
@@ -36,6 +39,14 @@ public:
     // The hover flag: set by the pointer's first move over the control and
     // cleared when it leaves (a button's focus sets and clears it too).
     bool Hover() const noexcept { return hover_; }
+    // As if sent WM_USER+100 or WM_APP+10.
+    void OnRepaintRequest() override;
+    void OnLookRequest() override;
+    // A live control is drawn on every repaint, in the live layer (see
+    // skin::Layer); a still one is part of the main window's kept picture.
+    // Its owner makes a control live when a poll changes it.
+    void SetLive(bool live) noexcept { live_ = live; }
+    virtual bool Live() const noexcept { return live_; }
 
 protected:
     CSkinnedControl() noexcept = default;
@@ -57,6 +68,8 @@ protected:
     virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Draws the control into the current surface.
     virtual void DrawOnSurface(Gdiplus::Graphics& g) = 0;
+    // Adds everything DrawOnSurface reads to `key` (a still control only).
+    virtual void AddLook(skin::LookKey& key) const = 0;
 
     HWND hwnd_ = nullptr;
 
@@ -64,9 +77,12 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR self) noexcept;
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // Dispatch, with nothing let through to unwind the caller.
+    LRESULT DispatchSafely(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     // Starts tracking the pointer's leaving (WM_MOUSELEAVE).
     void TrackLeave() const noexcept;
 
     bool hover_ = false;
     bool tracking_ = false; // a WM_MOUSELEAVE is asked for
+    bool live_ = false;
 };

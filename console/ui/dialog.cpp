@@ -2,13 +2,10 @@
 
 #include <windowsx.h>
 
+#include "ui/consolewindows.h"
 #include "ui/messages.h"
 
 namespace ui {
-
-namespace {
-constexpr const wchar_t* kThisProperty = kDialogProperty;
-}
 
 CDialog::~CDialog() noexcept
 {
@@ -54,7 +51,19 @@ void CDialog::DestroyWindow() noexcept
 
 void CDialog::Show(bool show) const noexcept
 {
-    if (hwnd_) ::ShowWindow(hwnd_, show ? SW_SHOW : SW_HIDE);
+    if (!hwnd_) return;
+    // The console's windows show only through the surface the main window
+    // composes, so the platform need not redraw anything (which costs it
+    // milliseconds per page switch). The focus leaves a window being hidden
+    // for its parent, as it does when the platform hides it.
+    if (!show) {
+        HWND focus = ::GetFocus();
+        HWND parent = ::GetParent(hwnd_);
+        if (parent && focus && (focus == hwnd_ || ::IsChild(hwnd_, focus))) ::SetFocus(parent);
+    }
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                   (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                       SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
 void CDialog::Move(int x, int y, int width, int height) const noexcept
@@ -64,7 +73,9 @@ void CDialog::Move(int x, int y, int width, int height) const noexcept
 
 CDialog* CDialog::FromHandle(HWND hwnd) noexcept
 {
-    return hwnd ? static_cast<CDialog*>(::GetPropW(hwnd, kThisProperty)) : nullptr;
+    // Kept in the dialog's own slot: a property is a round trip to the window
+    // server, and every message to a dialog looks it up.
+    return hwnd ? reinterpret_cast<CDialog*>(::GetWindowLongPtrW(hwnd, DWLP_USER)) : nullptr;
 }
 
 void CDialog::DragWindow(HWND window) noexcept
@@ -125,13 +136,36 @@ INT_PTR CDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& 
     }
 }
 
+INT_PTR CDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) noexcept
+{
+    try {
+        return OnMessage(message, wParam, lParam, result);
+    } catch (...) {
+        // Nothing may unwind through the window procedure.
+        return FALSE;
+    }
+}
+
+void CDialog::OnRepaintRequest()
+{
+    LRESULT result = 0;
+    if (hwnd_) Handle(WM_REPAINT, 0, 0, result);
+}
+
+void CDialog::OnLookRequest()
+{
+    LRESULT result = 0;
+    if (hwnd_) Handle(WM_ADD_LOOK, 0, 0, result);
+}
+
 INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CDialog* self = nullptr;
     if (message == WM_INITDIALOG) {
         self = reinterpret_cast<CDialog*>(lParam);
         self->hwnd_ = hwnd;
-        ::SetPropW(hwnd, kThisProperty, self);
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+        AddConsoleWindow(hwnd, self);
     } else {
         self = FromHandle(hwnd);
     }
@@ -139,19 +173,17 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 
     if (message == WM_NCDESTROY) {
         // No virtual call reaches the object once its window is going away.
-        ::RemovePropW(hwnd, kThisProperty);
+        ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        RemoveConsoleWindow(hwnd);
         if (self->hwnd_ == hwnd) self->hwnd_ = nullptr;
         return FALSE;
     }
 
+    if (message == WM_WINDOWPOSCHANGED &&
+        !(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
+        ConsoleChildOrderChanged();
     LRESULT result = 0;
-    INT_PTR handled = FALSE;
-    try {
-        handled = self->OnMessage(message, wParam, lParam, result);
-    } catch (...) {
-        // Nothing may unwind through the window procedure.
-        return FALSE;
-    }
+    const INT_PTR handled = self->Handle(message, wParam, lParam, result);
     if (message == WM_INITDIALOG) return handled;
     if (handled) ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
     return handled;

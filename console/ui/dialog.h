@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include "ui/consolewindows.h"
+
 namespace ui {
 
-class CDialog {
+class CDialog : public ConsoleWindow {
 public:
     explicit CDialog(UINT templateId) noexcept : templateId_(templateId) {}
     // A derived class whose OnDestroy matters destroys its window in its own
@@ -28,11 +30,16 @@ public:
     UINT TemplateId() const noexcept { return templateId_; }
     bool IsModal() const noexcept { return modal_; }
     bool IsVisible() const noexcept { return hwnd_ && ::IsWindowVisible(hwnd_); }
+    // Shows or hides the window without the platform redrawing it.
     void Show(bool show) const noexcept;
     void Move(int x, int y, int width, int height) const noexcept;
 
     // The dialog that owns a window, or null.
     static CDialog* FromHandle(HWND hwnd) noexcept;
+
+    // As if sent WM_USER+100 or WM_APP+10.
+    void OnRepaintRequest() override;
+    void OnLookRequest() override;
 
 protected:
     // Every message of the dialog comes here first. Answer TRUE when handled
@@ -53,6 +60,8 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // One message to OnMessage, as the dialog procedure hands it on.
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) noexcept;
 
     UINT templateId_;
     HWND hwnd_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/layeredsurface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,22 +47,72 @@ bool LayeredSurface::CopyPixelsFrom(const LayeredSurface& other) noexcept
     return true;
 }
 
-bool LayeredSurface::Present(HWND window, UpdateLayeredWindowFn update) const noexcept
+namespace {
+
+// What both presents share: the surface at the window's place, with the
+// blend of per-pixel alpha; `update` passes them on to the platform.
+template <class Update>
+bool ShowAtWindow(HWND window, int width, int height, Update update) noexcept
 {
-    if (!ok() || !update || !window) return false;
     ::GdiFlush();
-    const LONG_PTR ex = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
-    if (!(ex & WS_EX_LAYERED)) ::SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
     RECT r = {};
     ::GetWindowRect(window, &r);
     POINT destination = {r.left, r.top};
     POINT source = {0, 0};
-    SIZE size = {width_, height_};
+    SIZE size = {width, height};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     HDC screen = ::GetDC(nullptr);
-    const BOOL done = update(window, screen, &destination, &size, dc_.get(), &source, 0, &blend, ULW_ALPHA);
+    const BOOL done = update(screen, &destination, &size, &source, &blend);
     ::ReleaseDC(nullptr, screen);
     return done != FALSE;
+}
+
+} // namespace
+
+bool LayeredSurface::Present(HWND window, UpdateLayeredWindowFn update) const noexcept
+{
+    if (!ok() || !update || !window) return false;
+    const LONG_PTR ex = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (!(ex & WS_EX_LAYERED)) ::SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    return ShowAtWindow(window, width_, height_,
+                        [&](HDC screen, POINT* destination, SIZE* size, POINT* source, BLENDFUNCTION* blend) {
+                            return update(window, screen, destination, size, dc_.get(), source, 0, blend, ULW_ALPHA);
+                        });
+}
+
+bool LayeredSurface::PresentPart(HWND window, UpdateLayeredWindowIndirectFn update, const RECT& part) const noexcept
+{
+    if (!ok() || !update || !window) return false;
+    return ShowAtWindow(window, width_, height_,
+                        [&](HDC screen, POINT* destination, SIZE* size, POINT* source, BLENDFUNCTION* blend) {
+                            const UPDATELAYEREDWINDOWINFO info = {sizeof(info), screen, destination, size, dc_.get(),
+                                                                  source, 0, blend, ULW_ALPHA, &part};
+                            return update(window, &info);
+                        });
+}
+
+RECT LayeredSurface::DifferenceFrom(const LayeredSurface& other) const noexcept
+{
+    if (!bits_ || !other.bits_ || width_ != other.width_ || height_ != other.height_)
+        return RECT{0, 0, width_, height_};
+    ::GdiFlush();
+    const size_t rowBytes = static_cast<size_t>(width_) * sizeof(uint32_t);
+    RECT found = {width_, height_, 0, 0};
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* a = bits_ + static_cast<size_t>(y) * width_;
+        const uint32_t* b = other.bits_ + static_cast<size_t>(y) * width_;
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        int left = 0;
+        while (a[left] == b[left]) ++left;
+        int right = width_;
+        while (a[right - 1] == b[right - 1]) --right;
+        found.left = std::min<LONG>(found.left, left);
+        found.right = std::max<LONG>(found.right, right);
+        if (found.top > y) found.top = y;
+        found.bottom = y + 1;
+    }
+    if (found.right <= found.left) return RECT{0, 0, 0, 0};
+    return found;
 }
 
 bool LayeredSurface::SavePng(const wchar_t* path) const

@@ -36,6 +36,13 @@ public:
     using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
                                                 DWORD);
     bool Present(HWND window, UpdateLayeredWindowFn update) const noexcept;
+    // Shows only `part` of the surface; the rest of the window keeps what it
+    // showed, which must be this surface's pixels there.
+    using UpdateLayeredWindowIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+    bool PresentPart(HWND window, UpdateLayeredWindowIndirectFn update, const RECT& part) const noexcept;
+    // The smallest rectangle holding every pixel that differs from `other`:
+    // empty when none does, the whole surface when the sizes differ.
+    RECT DifferenceFrom(const LayeredSurface& other) const noexcept;
 
     // Writes the surface to a PNG file (tests and the benchmark look at them).
     bool SavePng(const wchar_t* path) const;
