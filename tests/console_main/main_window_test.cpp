@@ -11,14 +11,20 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/vellqorvdlg.h"
+#include "page_drawing.h"
+#include "pages/cpupage.h"
+#include "pages/diopage.h"
+#include "pages/sensorlistpage.h"
 #include "console_fixture.h"
 #include "probe_page.h"
+#include "recorded_cpu.h"
 #include "pump_until.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
@@ -294,6 +300,15 @@ TEST_F(MainWindowTest, SaveAndLoadReachEveryPageWithAWindow)
     }
 }
 
+// Two pictures of the window's size, pixel by pixel.
+long PixelsThatDiffer(const ui::LayeredSurface& a, const ui::LayeredSurface& b)
+{
+    long differ = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) differ += a.Pixel(x, y) != b.Pixel(x, y);
+    return differ;
+}
+
 // Pixels of the composed surface, premultiplied ARGB.
 bool IsWhitish(uint32_t p)
 {
@@ -304,14 +319,6 @@ bool IsVersionBlue(uint32_t p)
     // 0xFF1288A1 and its antialiased mixes over the dark background.
     const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     return b > 110 && g > 90 && r < 60;
-}
-int CountIn(const ui::LayeredSurface& s, RECT box, bool (*test)(uint32_t))
-{
-    int n = 0;
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x)
-            if (test(s.Pixel(x, y))) ++n;
-    return n;
 }
 
 TEST_F(MainWindowTest, CompositionDrawsTitleStatusAndVersionWhereTheyBelong)
@@ -367,10 +374,7 @@ TEST_F(MainWindowTest, RepaintsFromTheKeptBackgroundMatchAFullDrawPixelForPixel)
         auto drawn = Composed();
         ASSERT_EQ(drawn->Width(), shown->Width());
         ASSERT_EQ(drawn->Height(), shown->Height());
-        long differ = 0;
-        for (int y = 0; y < drawn->Height(); ++y)
-            for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
-        EXPECT_EQ(0, differ);
+        EXPECT_EQ(0, PixelsThatDiffer(*drawn, *shown));
     }
     state::Shared().StatusText.Clear();
 }
@@ -383,6 +387,11 @@ TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
 {
     Script(L"object 5 48 \"CPU Smart FAN\" value=0x46321E14 value2=0x64503C28\n"
            L"dio 8 8 in=0x05 out=0x02\n");
+    // The CPU page is offered on an Intel processor only; elsewhere it shows a recorded one.
+    int vendor[4] = {};
+    __cpuid(vendor, 0);
+    const bool intel = IsIntelVendor(static_cast<uint32_t>(vendor[1]), static_cast<uint32_t>(vendor[3]),
+                                     static_cast<uint32_t>(vendor[2]));
     uint32_t shownPages = 0;
     for (const bool remote : {false, true}) {
         SCOPED_TRACE(remote ? "remote login" : "local login");
@@ -390,6 +399,7 @@ TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
         ASSERT_EQ(0, remote ? Session().Connect(L"10.0.0.5", L"admin", L"s3cret")
                             : Session().Connect(L"Local(127.0.0.1)", L"", L""));
         dlg = std::make_unique<CVellQorvDlg>(Session(), false);
+        if (!intel) dlg->ReplacePage(kPageCpu, MakePage<CCpuPage>(Session(), recordedcpu::IntelDesktop()));
         Open();
         LogIn();
         for (int i = 0; i < kPageCount; ++i) {
@@ -400,10 +410,7 @@ TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
             const ui::LayeredSurface* shown = dlg->LastPicture();
             ASSERT_NE(nullptr, shown);
             auto drawn = Composed();
-            long differ = 0;
-            for (int y = 0; y < drawn->Height(); ++y)
-                for (int x = 0; x < drawn->Width(); ++x) differ += drawn->Pixel(x, y) != shown->Pixel(x, y);
-            EXPECT_EQ(0, differ);
+            EXPECT_EQ(0, PixelsThatDiffer(*drawn, *shown));
             shownPages |= 1u << i;
         }
         ::SendMessageW(dlg->GetHwnd(), WM_CLOSE, 0, 0);
@@ -411,16 +418,92 @@ TEST_F(MainWindowTest, EveryPageShowsThePictureAFullDrawGives)
         Session().Exit();
     }
     Session().Access().SetRemote(false);
-    // Every page but Voltage, which is never offered; CPU only on an Intel
-    // processor, which the local login probes on the machine it runs on.
+    // Every page but Voltage, which is never offered.
     uint32_t expected = 0;
-    for (int i : {kPageTemp, kPageFan, kPageWdt, kPageDio, kPageSmartFan, kPageEvent, kPageSetup, kPagePower})
+    for (int i : {kPageTemp, kPageFan, kPageWdt, kPageDio, kPageSmartFan, kPageEvent, kPageSetup, kPagePower, kPageCpu})
         expected |= 1u << i;
-    int vendor[4] = {};
-    __cpuid(vendor, 0);
-    const bool intel = vendor[1] == 0x756E6547 && vendor[3] == 0x49656E69 && vendor[2] == 0x6C65746E; // GenuineIntel
-    if (intel) expected |= 1u << kPageCpu;
     EXPECT_EQ(expected, shownPages) << std::hex << shownPages;
+}
+
+// The kept picture of the still layer is drawn again exactly when what it
+// shows has changed: a poll that changes only readings, lamps or the status
+// line reuses it, anything else draws it anew. Either way the window shows
+// what a full draw from nothing gives.
+TEST_F(MainWindowTest, TheKeptPictureIsDrawnAgainOnlyWhenItsStillPartChanged)
+{
+    Script(L"object 0 16 \"CPU\" value=45 info=0,90,5,1,0,0,0\n"
+           L"object 0 17 \"Board\" value=40 info=0,75,5,1,0,0,0\n"
+           L"object 1 32 \"CPU FAN\" value=2400 info=0,6000,600,1,0,0,0\n"
+           L"dio 8 8 in=0x05 out=0x02\n");
+    Session().Access().SetRemote(false);
+    ASSERT_EQ(0, Session().Connect(L"Local(127.0.0.1)", L"", L""));
+    dlg = std::make_unique<CVellQorvDlg>(Session(), false);
+    Open();
+    LogIn();
+    auto* temperature = dynamic_cast<CSensorListPage*>(dlg->Page(kPageTemp));
+    ASSERT_NE(nullptr, temperature);
+    ASSERT_EQ(2, temperature->Rows());
+    Cpage* dio = dlg->Page(kPageDio);
+    ASSERT_NE(nullptr, dio);
+    auto click = [&](int page) {
+        ::SendMessageW(dlg->GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[page].commandId, BN_CLICKED), 0);
+    };
+    click(kPageTemp);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool redrawn;
+    };
+    const Step steps[] = {
+        {"a poll with a new reading", [&] {
+             ASSERT_TRUE(board->Command(L"value 0x11 52"));
+             ASSERT_TRUE(RunPageRound(*temperature));
+         }, false},
+        {"the status line set", [&] {
+             state::Shared().StatusText.Set(L"Server is OFF Line");
+             dlg->ComposeAndPresent();
+         }, false},
+        {"an Alert box checked on a row within its limits", [&] {
+             ::SendMessageW(temperature->AlertBox(1).GetHwnd(), BM_CLICK, 0, 0);
+         }, true},
+        {"a poll that takes that row above its high limit: its name turns red", [&] {
+             ASSERT_TRUE(board->Command(L"value 0x11 80"));
+             ASSERT_TRUE(RunPageRound(*temperature));
+             ASSERT_TRUE(temperature->RowAlerted(1));
+         }, true},
+        // Setting a field asks for no repaint; the next one, a poll's, finds it.
+        {"a limit set in a field, then a poll", [&] {
+             temperature->HighEdit(0).SetText(L"95");
+             ASSERT_TRUE(RunPageRound(*temperature));
+         }, true},
+        {"the pointer over another page's button", [&] {
+             dlg->PageButton(kPageFan)->SetLook(true);
+             dlg->ComposeAndPresent();
+         }, true},
+        {"the DIO page shown", [&] { click(kPageDio); }, true},
+        {"a poll with an input pin changed", [&] {
+             const unsigned shown = dlg->PresentCount();
+             const uint32_t pins = static_cast<CDioPage*>(dio)->PinState();
+             ASSERT_TRUE(board->Command(L"dio 8 8 in=0x04 out=0x02"));
+             // The page's own repaint after the poll that saw the change.
+             ASSERT_TRUE(PumpUntil([&] {
+                 return static_cast<CDioPage*>(dio)->PinState() != pins && dlg->PresentCount() != shown;
+             }));
+         }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        dlg->ComposeAndPresent();
+        const unsigned before = dlg->StillPictures();
+        step.act();
+        if (::testing::Test::HasFatalFailure()) return;
+        EXPECT_EQ(step.redrawn, dlg->StillPictures() != before) << dlg->StillPictures() - before;
+        const ui::LayeredSurface* shown = dlg->LastPicture();
+        ASSERT_NE(nullptr, shown);
+        auto drawn = Composed();
+        EXPECT_EQ(0, PixelsThatDiffer(*drawn, *shown));
+    }
+    state::Shared().StatusText.Clear();
 }
 
 TEST_F(MainWindowTest, AMissingImageDrawsNothing)

@@ -24,6 +24,7 @@
 #include "settings/profile.h"
 #include "skin/surface.h"
 #include "ui/layeredsurface.h"
+#include "ui/consolewindows.h"
 #include "ui/messages.h"
 #include "ui/wait.h"
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ struct ConsoleLogin {
     const wchar_t* server = L"Local(127.0.0.1)";
     const wchar_t* user = L"";
     const wchar_t* password = L"";
+    // Runs before the main window is created (it may replace pages).
+    std::function<void(CVellQorvDlg&, session::FirmwareSession&)> beforeCreate;
 };
 
 // Runs `measure(dlg)` with the console logged in (`login`) to a board made
@@ -71,6 +74,7 @@ int WithConsoleLoggedIn(const ConsoleLogin& login, const wchar_t* script, int pa
         std::printf("could not connect to the simulated board\n");
     } else {
         CVellQorvDlg dlg(session, false);
+        if (login.beforeCreate) login.beforeCreate(dlg, session);
         if (!dlg.Create(nullptr)) {
             std::printf("main window not created\n");
         } else {

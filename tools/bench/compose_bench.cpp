@@ -6,27 +6,34 @@
 // setup, temperature (five sensors, one of them out of its limits with its
 // Alert box checked, so one row is drawn red), fan, smartfan, dio (8 inputs
 // and 8 outputs), wdt, events (the Event List with its three event lines),
-// power (after a remote login) and cpu (after a local login, offered on an
-// Intel processor only). For each case:
-//  1. the time of one full ComposeAndPresent, of the present alone (the same
-//     surface shown again) and of the repaint as it was before the background
-//     was kept, against the time of drawing only the background image, their
-//     ratios; whether the picture shown is the one drawn from nothing, pixel
-//     for pixel; and the time from a click on the page's button, with another
-//     page shown, to the page's picture presented;
-//  2. each step of a repaint timed apart;
+// power (after a remote login) and cpu (after a local login; on a processor
+// that is not an Intel one the page, offered on Intel's only, shows a
+// recorded Intel processor). For each case:
+//  1. the time of one full ComposeAndPresent with the whole window shown (A),
+//     of the present alone (P, the same surface shown again), of a repaint
+//     whose kept picture of the still layer is drawn again (R), of one after
+//     a change to the live layer only, which shows only the changed pixels
+//     (L), of the present of a small part and of the page area (what the
+//     platform makes of a dirty rectangle), of the repaint as it was before
+//     the background was kept, against the time of drawing only the
+//     background image, their ratios; whether the picture shown is the one
+//     drawn from nothing, pixel for pixel; and the time from a click on the
+//     page's button, with another page shown, to the page's picture presented;
+//  2. each step of drawing both layers of every part, timed apart;
 //  3. the pieces those steps are made of (surface, font objects, a skinned
 //     button, a text line, the background with and without blending; for the
 //     Temperature page its rows, check box and edit field);
 //  4. the process's private bytes, handle count and GDI and USER object
 //     counts before, during and after many repaints.
 // A summary table of every case ends the output: the full repaint against the
-// present alone (aim: within 1.5 times), the pixels that differ and the page
-// switch against the full repaint (aim: within 2 times).
+// present alone (aim: within 1.5 times), the pixels that differ, the page
+// switch against the full repaint (aim: within 2 times), and R and L against
+// the present alone.
 // A program that prints figures, not a test.
 
 #include <windows.h>
 #include <commctrl.h>
+#include <intrin.h>
 #include <psapi.h>
 #include <winternl.h>
 
@@ -46,7 +53,9 @@
 #include "bench_console.h"
 #include "bench_resources.h"
 #include "board_model.h"
+#include "recorded_cpu.h"
 #include "logs/eventlog.h"
+#include "pages/cpupage.h"
 #include "pages/logpage.h"
 #include "pages/sensorlistpage.h"
 #include "skin/images.h"
@@ -215,8 +224,10 @@ constexpr wchar_t kRemoteMachineLine[] = L"remote 192.168.1.10 user=operator pas
 struct RepaintFigures {
     bool ran = false;
     std::string missing; // why the case has no figures
-    Samples full;        // A
+    Samples full;        // A: the kept picture reused, the whole window shown
     Samples present;     // P: the same surface presented again
+    Samples redrawn;     // R: the kept picture drawn again, the whole window shown
+    Samples changed;     // L: the status line changed, only the changed pixels shown
     Samples fresh;       // B
     Samples drawOnly;    // C
     Samples pageSwitch;  // S: click on the page's button to its picture shown
@@ -249,13 +260,43 @@ void NewSurfaceWithBackground(int width, int height, Gdiplus::Image* background)
 RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdiplus::Image* background)
 {
     const unsigned presentsBefore = dlg.PresentCount();
-    const Samples full = Time(n, [&] { dlg.ComposeAndPresent(); });
+    const unsigned stillBefore = dlg.StillPictures();
+    // A repaint as a page's request makes it, with the whole window shown.
+    const Samples full = Time(n, [&] {
+        dlg.PresentWholeNext();
+        dlg.ComposeAndPresent();
+    });
     const unsigned presented = dlg.PresentCount() - presentsBefore;
+    const unsigned stillDrawn = dlg.StillPictures() - stillBefore;
 
     // The present alone: the surface the last repaint composed, shown again.
-    Samples present;
-    if (const ui::LayeredSurface* shown = dlg.LastPicture())
+    Samples present, presentSmall, presentPage;
+    if (const ui::LayeredSurface* shown = dlg.LastPicture()) {
         present = Time(n, [&] { shown->Present(dlg.GetHwnd(), &::UpdateLayeredWindow); });
+        // The same picture again, but only a part of it: what the platform
+        // does with a dirty rectangle.
+        const RECT small = {200, 200, 220, 220};
+        const RECT pageArea = {skin::kPageOriginX, skin::kPageOriginY, skin::kPageOriginX + 543,
+                               skin::kPageOriginY + 359};
+        presentSmall = Time(n, [&] { shown->PresentPart(dlg.GetHwnd(), &::UpdateLayeredWindowIndirect, small); });
+        presentPage = Time(n, [&] { shown->PresentPart(dlg.GetHwnd(), &::UpdateLayeredWindowIndirect, pageArea); });
+    }
+
+    // After a change to the still layer: the kept picture drawn again.
+    const Samples redrawn = Time(n, [&] {
+        dlg.ForgetStillPicture();
+        dlg.PresentWholeNext();
+        dlg.ComposeAndPresent();
+    });
+    // After a change to the live layer only (the status line, which every
+    // page shows): only the pixels that changed are shown.
+    int flip = 0;
+    const Samples changed = Time(n, [&] {
+        state::Shared().StatusText.Set((++flip & 1) ? L"Server is OFF Line" : L"");
+        dlg.ComposeAndPresent();
+    });
+    state::Shared().StatusText.Clear();
+    const Samples look = Time(n, [&] { static_cast<void>(dlg.StillLook()); });
 
     const Samples fresh = Time(n, [&] { NewSurfaceWithBackground(width, height, background); });
 
@@ -277,25 +318,34 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
 
     std::printf("\n1. Full repaint against the background alone (%d timed runs each, after %d untimed)\n", n,
                 kWarmUp);
-    PrintRow("A  full ComposeAndPresent", full);
+    PrintRow("A  full repaint: ComposeAndPresent, whole window shown", full);
     PrintRow("P  present alone (UpdateLayeredWindow of the kept surface)", present);
+    PrintRow("R  repaint with the kept picture drawn again, whole shown", redrawn);
+    PrintRow("L  repaint after a live change (status line), part shown", changed);
+    PrintRow("   look gathered (StillLook)", look);
+    PrintRow("P1 present of a 20x20 part (UpdateLayeredWindowIndirect)", presentSmall);
+    PrintRow("P2 present of the page area part (543x359)", presentPage);
     PrintRow("A0 the old repaint: new surface, everything drawn, shown", old);
     PrintRow("B  new surface + background image 129 drawn at (0, 0)", fresh);
     PrintRow("C  background image 129 drawn onto an existing surface", drawOnly);
-    std::printf("  presents counted by the window: %u of %d\n", presented, n + kWarmUp);
+    std::printf("  presents counted by the window: %u of %d; kept picture drawn %u times\n", presented,
+                n + kWarmUp, stillDrawn);
+    if (present.Median() > 0.0)
+        std::printf("  a dirty rectangle: P1/P %.2f, P2/P %.2f (what the platform still does for a part)\n",
+                    presentSmall.Median() / present.Median(), presentPage.Median() / present.Median());
     if (full.Median() > 0.0) std::printf("  A0/A %6.2f (medians)\n", old.Median() / full.Median());
     if (present.Median() > 0.0)
         std::printf("  ratio A/P  %6.2f (medians)   aim: within 1.5, %s\n", full.Median() / present.Median(),
                     full.Median() <= 1.5 * present.Median() ? "met" : "NOT met");
     long differ = -1;
-    // The kept background must not change a single pixel of the picture.
+    // The kept picture must not change a single pixel of the picture.
+    dlg.ComposeAndPresent();
     if (const ui::LayeredSurface* shown = dlg.LastPicture()) {
         ui::LayeredSurface drawn(width, height);
         {
             Gdiplus::Graphics g(drawn.Bitmap());
             dlg.Compose(g, height);
         }
-        dlg.ComposeAndPresent();
         differ = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) differ += drawn.Pixel(x, y) != shown->Pixel(x, y);
@@ -315,6 +365,8 @@ RepaintFigures MeasureRatio(CVellQorvDlg& dlg, int n, int width, int height, Gdi
     figures.ran = true;
     figures.full = full;
     figures.present = present;
+    figures.redrawn = redrawn;
+    figures.changed = changed;
     figures.fresh = fresh;
     figures.drawOnly = drawOnly;
     figures.differ = differ;
@@ -339,6 +391,28 @@ bool ClickPage(CVellQorvDlg& dlg, int index)
     return dlg.PresentCount() != before && page && ::IsWindowVisible(page->GetHwnd());
 }
 
+// The mouse button pressed (down) or released (up) over the middle of page
+// `index`'s button, as the pointer sends it.
+void PointerOnPageButton(CVellQorvDlg& dlg, int index, bool down)
+{
+    CMyButton* button = dlg.PageButton(index);
+    if (!button || !button->GetHwnd()) return;
+    RECT r = {};
+    ::GetClientRect(button->GetHwnd(), &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    ::SendMessageW(button->GetHwnd(), down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, at);
+}
+
+// Page `index`'s button released after its press: true once the window has
+// presented the picture the click made, with that page's window shown.
+bool ReleasePageButton(CVellQorvDlg& dlg, int index)
+{
+    const unsigned before = dlg.PresentCount();
+    PointerOnPageButton(dlg, index, false);
+    Cpage* page = dlg.Page(index);
+    return dlg.PresentCount() != before && page && ::IsWindowVisible(page->GetHwnd());
+}
+
 // The time from a click on page `page`'s button, with another offered page
 // shown, to that page's picture presented.
 Samples MeasurePageSwitch(CVellQorvDlg& dlg, int page, int n, double fullMedian)
@@ -352,22 +426,81 @@ Samples MeasurePageSwitch(CVellQorvDlg& dlg, int page, int n, double fullMedian)
         std::printf("  no other page is offered to switch from\n");
         return s;
     }
+    // The click is the release of the button: the press before it shows the
+    // button's hover look at once, as the pointer's arrival over it does.
+    unsigned presents = 0, pictures = 0;
+    Samples backToBack, firstTime;
     for (int i = 0; i < kWarmUp + n; ++i) {
         if (!ClickPage(dlg, other)) {
             std::printf("  the click on page %d's button did not show it\n", other);
             return Samples{};
         }
+        PointerOnPageButton(dlg, page, true);
+        PumpPending();
+        const unsigned presentsBefore = dlg.PresentCount(), picturesBefore = dlg.StillPictures();
         const LONGLONG t0 = Now();
-        const bool shown = ClickPage(dlg, page);
+        const bool shown = ReleasePageButton(dlg, page);
         const LONGLONG t1 = Now();
-        if (!shown) {
+        if (i >= kWarmUp) {
+            s.Add(Micro(t0, t1));
+            presents += dlg.PresentCount() - presentsBefore;
+            pictures += dlg.StillPictures() - picturesBefore;
+        }
+        PumpPending();
+        if (!shown || !ClickPage(dlg, other)) {
             std::printf("  the click on the page's button did not show it\n");
             return Samples{};
         }
-        if (i >= kWarmUp) s.Add(Micro(t0, t1));
+        // Press and release back to back (BM_CLICK): two repaints.
+        const LONGLONG t2 = Now();
+        if (!ClickPage(dlg, page)) {
+            std::printf("  the click on the page's button did not show it\n");
+            return Samples{};
+        }
+        if (i >= kWarmUp) backToBack.Add(Micro(t2, Now()));
+        // A switch whose kept picture is not there yet, as on a page's first showing.
+        if (!ClickPage(dlg, other)) return Samples{};
+        PointerOnPageButton(dlg, page, true);
+        PumpPending();
+        dlg.ForgetStillPicture();
+        const LONGLONG t3 = Now();
+        if (!ReleasePageButton(dlg, page)) return Samples{};
+        if (i >= kWarmUp) firstTime.Add(Micro(t3, Now()));
+        PumpPending();
+    }
+    // The page's command alone, without the press of its button (no focus
+    // and no pressed look on the way).
+    Samples command, same;
+    unsigned commandPresents = 0, commandPictures = 0;
+    for (int i = 0; i < kWarmUp + n; ++i) {
+        ::SendMessageW(dlg.GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[other].commandId, BN_CLICKED), 0);
+        PumpPending();
+        const unsigned presentsBefore = dlg.PresentCount(), picturesBefore = dlg.StillPictures();
+        const LONGLONG t0 = Now();
+        ::SendMessageW(dlg.GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[page].commandId, BN_CLICKED), 0);
+        PumpPending();
+        const LONGLONG t1 = Now();
+        // The same page chosen again: the switch's own work, nothing to show.
+        ::SendMessageW(dlg.GetHwnd(), WM_COMMAND, MAKEWPARAM(kPageTable[page].commandId, BN_CLICKED), 0);
+        PumpPending();
+        const LONGLONG t2 = Now();
+        if (i >= kWarmUp) {
+            command.Add(Micro(t0, t1));
+            same.Add(Micro(t1, t2));
+            commandPresents += dlg.PresentCount() - presentsBefore;
+            commandPictures += dlg.StillPictures() - picturesBefore;
+        }
     }
     std::printf("  from the %ls page (index %d)\n", kPageTable[other].caption, other);
-    PrintRow("S  click to the new page's picture presented", s);
+    PrintRow("S1 the page's command alone (no button pressed)", command);
+    PrintRow("S0 the command of the page already shown (nothing changes)", same);
+    std::printf("  S1 and S0: %.2f repaints shown, %.2f kept pictures drawn per pair\n",
+                static_cast<double>(commandPresents) / n, static_cast<double>(commandPictures) / n);
+    PrintRow("S  click (the release) to the new page's picture presented", s);
+    PrintRow("S+ press and release back to back (BM_CLICK) to the picture", backToBack);
+    PrintRow("S- S with no kept picture of the page yet (its first showing)", firstTime);
+    std::printf("  per click: %.2f repaints shown, %.2f kept pictures drawn (the others were kept from before)\n",
+                static_cast<double>(presents) / n, static_cast<double>(pictures) / n);
     if (fullMedian > 0.0)
         std::printf("  ratio S/A  %6.2f (medians)   aim: within 2, %s\n", s.Median() / fullMedian,
                     s.Median() <= 2.0 * fullMedian ? "met" : "NOT met");
@@ -433,7 +566,8 @@ void MeasureSteps(CVellQorvDlg& dlg, const BenchCase& c, int n, int width, int h
         total.Add(Micro(t0, t6));
     }
 
-    std::printf("\n2. The steps of one repaint, timed apart (%d runs)\n", n);
+    std::printf("\n2. The steps of drawing both layers of every part, timed apart: what the kept picture spares "
+                "(%d runs)\n", n);
     PrintRow("graphics made on the kept surface", surfaceMade);
     PrintRow("background copied from the kept picture", backgroundDrawn);
     for (int k = 0; k < kGroupCount; ++k) {
@@ -713,7 +847,9 @@ void MeasureDioPieces(CVellQorvDlg& dlg, int n, int width, int height)
 // Resources before and after `count` repaints, with checkpoints between.
 void MeasureResources(CVellQorvDlg& dlg, int count)
 {
-    std::printf("\n4. Resources over %d full repaints (messages pumped every 100 repaints)\n", count);
+    std::printf("\n4. Resources over %d repaints (messages pumped every 100 repaints): each changes the status "
+                "line; every 10th shows the whole window, every 50th draws the kept picture again\n",
+                count);
     ChooseSources();
     PrintSources();
     PumpPending();
@@ -724,12 +860,16 @@ void MeasureResources(CVellQorvDlg& dlg, int count)
     PrintResourceRow(0, before);
     double seconds = 0.0;
     for (int i = 1; i <= count; ++i) {
+        state::Shared().StatusText.Set((i & 1) ? L"Server is OFF Line" : L"");
+        if (i % 10 == 0) dlg.PresentWholeNext();
+        if (i % 50 == 0) dlg.ForgetStillPicture();
         const LONGLONG t0 = Now();
         dlg.ComposeAndPresent();
         if (i % 100 == 0) PumpPending();
         seconds += Micro(t0, Now()) / 1e6;
         if (step && i % step == 0 && i != count) PrintResourceRow(i, SampleResources());
     }
+    state::Shared().StatusText.Clear();
     PumpPending();
     const Resources after = SampleResources();
     PrintResourceRow(count, after);
@@ -790,6 +930,13 @@ RepaintFigures MeasureAll(CVellQorvDlg& dlg, const BenchCase& c, const Options& 
     return figures;
 }
 
+bool HostIsIntel()
+{
+    int r[4] = {};
+    __cpuid(r, 0);
+    return IsIntelVendor(static_cast<uint32_t>(r[1]), static_cast<uint32_t>(r[3]), static_cast<uint32_t>(r[2]));
+}
+
 // One case from a fresh start: its board in this process, the connection a
 // local login makes, the main window after the login, the case's page shown.
 int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
@@ -797,18 +944,28 @@ int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
     std::printf("\n==== %s ====\n", c.title);
     std::shared_ptr<boardsim::BoardModel> board;
     bench::ConsoleLogin login;
-    if (c.remote) login = {true, kRemoteServer, kRemoteUser, kRemotePassword};
+    if (c.remote) {
+        login.remote = true;
+        login.server = kRemoteServer;
+        login.user = kRemoteUser;
+        login.password = kRemotePassword;
+    }
+    if (c.page == kPageCpu && !HostIsIntel()) {
+        // The page is offered on an Intel processor only: this machine's is
+        // not, so the page shows a recorded one.
+        std::printf("This processor is not an Intel one: the CPU page shows a recorded Intel processor\n");
+        login.beforeCreate = [](CVellQorvDlg& dlg, session::FirmwareSession& session) {
+            dlg.ReplacePage(kPageCpu, MakePage<CCpuPage>(session, recordedcpu::IntelDesktop()));
+        };
+    }
     std::wstring script = c.board;
     if (c.remote) script += kRemoteMachineLine;
     return bench::WithConsoleLoggedIn(login, script.c_str(), c.page, board, [](boardsim::BoardModel&) {},
                                       [&](CVellQorvDlg& dlg) {
         if (!(dlg.OfferedMask() & (1u << c.page))) {
-            figures.missing = c.page == kPageCpu ? "not offered: the processor is not an Intel one" : "not offered";
+            figures.missing = "not offered";
             std::printf("%s is not offered by this login (offered pages 0x%03x)\n", c.title, dlg.OfferedMask());
-            if (c.page == kPageCpu)
-                std::printf("  the CPU page is offered on an Intel processor only; this one's vendor is not Intel\n");
-            // The CPU page's absence depends on the machine, not the console.
-            return c.page == kPageCpu ? 0 : 1;
+            return 1;
         }
         Cpage* page = dlg.Page(c.page);
         if (!page || !page->GetHwnd() || !::IsWindowVisible(page->GetHwnd())) {
@@ -828,9 +985,10 @@ int RunCase(const BenchCase& c, const Options& options, RepaintFigures& figures)
 void PrintSummaryHeader()
 {
     std::printf("\nSummary (medians; A full repaint, P present alone, S page switch; aims: A/P within 1.5, S/A "
-                "within 2)\n");
-    std::printf("  %-12s %12s %12s %6s %-7s %8s %12s %6s %-7s\n", "case", "A us", "P us", "A/P", "aim 1.5",
-                "pixels", "S us", "S/A", "aim 2");
+                "within 2;\n  R repaint with the kept picture drawn again, L repaint after a live change, "
+                "part shown)\n");
+    std::printf("  %-12s %10s %10s %6s %-7s %8s %10s %6s %-7s %10s %6s %10s %6s\n", "case", "A us", "P us", "A/P",
+                "aim 1.5", "pixels", "S us", "S/A", "aim 2", "R us", "R/P", "L us", "L/P");
 }
 
 void PrintSummaryRow(const wchar_t* name, const RepaintFigures& f)
@@ -840,7 +998,7 @@ void PrintSummaryRow(const wchar_t* name, const RepaintFigures& f)
         return;
     }
     const double a = f.full.Median(), p = f.present.Median(), sw = f.pageSwitch.Median();
-    std::printf("  %-12ls %12.1f %12.1f", name, a, p);
+    std::printf("  %-12ls %10.1f %10.1f", name, a, p);
     if (p > 0.0)
         std::printf(" %6.2f %-7s", a / p, a <= 1.5 * p ? "met" : "NOT met");
     else
@@ -850,9 +1008,14 @@ void PrintSummaryRow(const wchar_t* name, const RepaintFigures& f)
     else
         std::printf(" %8s", "-");
     if (!f.pageSwitch.us.empty() && a > 0.0)
-        std::printf(" %12.1f %6.2f %-7s\n", sw, sw / a, sw <= 2.0 * a ? "met" : "NOT met");
+        std::printf(" %10.1f %6.2f %-7s", sw, sw / a, sw <= 2.0 * a ? "met" : "NOT met");
     else
-        std::printf(" %12s %6s %-7s\n", "-", "-", "-");
+        std::printf(" %10s %6s %-7s", "-", "-", "-");
+    const double r = f.redrawn.Median(), l = f.changed.Median();
+    if (p > 0.0)
+        std::printf(" %10.1f %6.2f %10.1f %6.2f\n", r, r / p, l, l / p);
+    else
+        std::printf(" %10.1f %6s %10.1f %6s\n", r, "-", l, "-");
 }
 
 int Run(const Options& options)

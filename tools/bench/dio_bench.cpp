@@ -9,7 +9,8 @@
 //  2. the delay from a pin change on the board to the repaint that shows it,
 //     over N changes (default 20);
 //  3. the worst case: an input pin that changes on every poll, for S seconds:
-//     CPU share, repaints shown and the time one repaint takes.
+//     CPU share (the aim is under 10% of a core), repaints shown, the time one
+//     repaint takes and how often the kept picture was drawn again (none).
 // The board runs in this process, as it does in the console's own prefix.
 // A program that prints figures, not a test.
 
@@ -157,8 +158,14 @@ int Measure(CVellQorvDlg& dlg, boardsim::BoardModel& board, const Options& optio
     if (missed) std::printf("  %d changes were not shown within 2 s\n", missed);
 
     board.Command(L"dio 8 8 in=0x00 toggle=0x01");
+    const unsigned stillBefore = dlg.StillPictures();
     const Stretch toggling = Run(dlg, *page, options.seconds);
-    Print("\n3. An input pin that changes on every poll (aim: under 25% of a core)", toggling);
+    Print("\n3. An input pin that changes on every poll (aim: under 10% of a core)", toggling);
+    if (toggling.wall > 0)
+        std::printf("  aim %s; the kept picture of the still layer was drawn %u times (each repaint draws the "
+                    "lamps and boxes over it and shows only the pixels that changed)\n",
+                    100.0 * toggling.cpu / toggling.wall < 10.0 ? "met" : "NOT met",
+                    dlg.StillPictures() - stillBefore);
     board.Command(L"dio 8 8 in=0x00");
     return missed ? 1 : 0;
 }
