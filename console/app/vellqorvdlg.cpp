@@ -309,9 +309,12 @@ const ui::LayeredSurface* CVellQorvDlg::StillPicture(const skin::LookKey& look)
             return k.surface.get();
         }
     }
+    // Drawn in place of a picture not in use, else of the one used longest ago.
     KeptPicture* slot = &kept_[0];
-    for (KeptPicture& k : kept_)
-        if (!k.valid ? slot->valid : slot->valid && k.lastUse < slot->lastUse) slot = &k;
+    for (KeptPicture& k : kept_) {
+        if (!slot->valid) break;
+        if (!k.valid || k.lastUse < slot->lastUse) slot = &k;
+    }
     slot->surface->CopyPixelsFrom(*background_);
     {
         Gdiplus::Graphics g(slot->surface->Bitmap());
