@@ -423,9 +423,9 @@ def case_the_operator_beside_the_guard():
         # The operator: fan 0x30 to a curve of their own, pin 1 off.
         guard.control("value 0x30 0x11223344 0x55667788 0")
         guard.control("dio 8 8 in=0x05 out=0x02")
+        # The switch is reported first, then set back in the same step.
         guard.wait("event 113", lambda: guard.event(113) is not None)
-        driven = guard.log().count("SetDIO InData=%d" % (0x01100000 | 0x03))
-        check(driven >= 2, "pin 1 not set back (%d writes)" % driven)
+        guard.wait("pin 1 set back", lambda: guard.log().count("SetDIO InData=%d" % (0x01100000 | 0x03)) >= 2)
         guard.control("value 0x10 45 0 0")
         guard.wait("fail-safe over", lambda: guard.event(111) is not None)
         check(FAN_31_BACK in guard.log(), "fan 0x31 not restored")
