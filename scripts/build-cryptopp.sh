@@ -11,14 +11,9 @@ if [ -f "$cryptopp_prefix/lib/libcryptopp.a" ] && [ -f "$cryptopp_prefix/include
     exit 0
 fi
 
-enable_deb_src libcrypto++
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-log "fetching Crypto++ sources"
-(cd "$work" && apt-get source --download-only -qq libcrypto++ >/dev/null)
-dsc=$(ls "$work"/*.dsc | head -n 1)
-(cd "$work" && dpkg-source --no-check -x "$dsc" src >/dev/null)
+fetch_deb_source libcrypto++ "$work"
 
 log "cross-building Crypto++ (a few minutes)"
 jobs=$(nproc)

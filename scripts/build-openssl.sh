@@ -15,15 +15,9 @@ if [ -f "$openssl_prefix/lib/libssl.a" ] && [ -f "$openssl_prefix/lib/libcrypto.
     exit 0
 fi
 
-enable_deb_src openssl
-
 work=$(mktemp -d)
-chmod 755 "$work" # apt fetches as its own user
 trap 'rm -rf "$work"' EXIT
-log "fetching OpenSSL sources"
-(cd "$work" && apt-get source --download-only -qq openssl >/dev/null)
-dsc=$(ls "$work"/*.dsc | head -n 1)
-(cd "$work" && dpkg-source --no-check -x "$dsc" src >/dev/null)
+fetch_deb_source openssl "$work"
 
 log "cross-building OpenSSL's libraries (a few minutes)"
 start=$(date +%s)

@@ -12,15 +12,9 @@ if [ -f "$yamlcpp_prefix/lib/libyaml-cpp.a" ] && [ -f "$yamlcpp_prefix/include/y
     exit 0
 fi
 
-enable_deb_src yaml-cpp
-
 work=$(mktemp -d)
-chmod 755 "$work" # apt fetches as its own user
 trap 'rm -rf "$work"' EXIT
-log "fetching yaml-cpp sources"
-(cd "$work" && apt-get source --download-only -qq yaml-cpp >/dev/null)
-dsc=$(ls "$work"/*.dsc | head -n 1)
-(cd "$work" && dpkg-source --no-check -x "$dsc" src >/dev/null)
+fetch_deb_source yaml-cpp "$work"
 
 log "cross-building yaml-cpp"
 cmake -S "$work/src" -B "$work/build" -DCMAKE_SYSTEM_NAME=Windows \

@@ -34,6 +34,18 @@ SRC
     apt-get update -qq
 }
 
+# fetch_deb_source PACKAGE WORK: Debian's source package PACKAGE, fetched into
+# the directory WORK and unpacked in WORK/src.
+fetch_deb_source() {
+    local dsc
+    enable_deb_src "$1"
+    chmod 755 "$2" # apt fetches as its own user
+    log "fetching the sources of $1"
+    (cd "$2" && apt-get source --download-only -qq "$1" >/dev/null)
+    dsc=$(ls "$2"/*.dsc | head -n 1)
+    (cd "$2" && dpkg-source --no-check -x "$dsc" src >/dev/null)
+}
+
 # require_program PATH PACKAGE: stops the script, naming the program and the
 # Debian package that provides it, when PATH is not an executable file.
 require_program() {

@@ -9,14 +9,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 [ -f "$httplib_prefix/httplib.h" ] && exit 0
 
-enable_deb_src cpp-httplib
 work=$(mktemp -d)
-chmod 755 "$work" # apt fetches as its own user
 trap 'rm -rf "$work"' EXIT
-log "fetching cpp-httplib sources"
-(cd "$work" && apt-get source --download-only -qq cpp-httplib >/dev/null)
-dsc=$(ls "$work"/*.dsc | head -n 1)
-(cd "$work" && dpkg-source --no-check -x "$dsc" src >/dev/null)
+fetch_deb_source cpp-httplib "$work"
 # The single header defines everything inline; the split one does not.
 grep -q 'inline void Server::stop()' "$work/src/httplib.h" || { log "cpp-httplib's source has no single header"; exit 1; }
 mkdir -p "$httplib_prefix"
