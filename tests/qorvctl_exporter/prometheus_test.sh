@@ -19,6 +19,8 @@ prefix=${2:?board prefix}
 repo=${3:?repo root}
 # shellcheck source=scripts/common.sh
 . "$repo/scripts/common.sh"
+# shellcheck source=tests/support/shell_checks.sh
+. "$repo/tests/support/shell_checks.sh"
 require_wine
 require_program /usr/bin/prometheus prometheus
 require_program /usr/bin/promtool prometheus
@@ -38,20 +40,11 @@ stop() {
 cleanup() { stop; rm -rf "$work"; }
 trap cleanup EXIT
 
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then echo "ok: $1 = $3"; else echo "FAILED: $1: expected $2, got '$3'"; failures=$((failures + 1)); fi
-}
-fail() { echo "FAILED: $*"; exit 1; }
 
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
 exporter_port=$(free_port)
 prometheus_port=$(free_port)
 [ "$exporter_port" != "$prometheus_port" ] || prometheus_port=$(free_port)
 
-windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 cat >"$work/board.txt" <<'BOARD'
 clear objects

@@ -26,6 +26,8 @@ prefix=${2:?board prefix}
 repo=${3:?repo root}
 # shellcheck source=scripts/common.sh
 . "$repo/scripts/common.sh"
+# shellcheck source=tests/support/shell_checks.sh
+. "$repo/tests/support/shell_checks.sh"
 require_wine
 require_program /usr/bin/prometheus prometheus
 require_program /usr/bin/promtool prometheus
@@ -48,15 +50,6 @@ stop_all() {
 cleanup() { stop_all; rm -rf "$work"; }
 trap cleanup EXIT
 
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then echo "ok: $1 = $3"; else echo "FAILED: $1: expected $2, got '$3'"; failures=$((failures + 1)); fi
-}
-fail() { echo "FAILED: $*"; exit 1; }
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
-windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 seconds_since() { awk -v s="$1" -v n="$EPOCHREALTIME" 'BEGIN { printf "%.1f", n - s }'; }
 
 # ---- certificates and passwords ---------------------------------------------------

@@ -30,6 +30,8 @@ repo=${3:?repo root}
 unelevated=${4:?unelevated.exe}
 # shellcheck source=scripts/common.sh
 . "$repo/scripts/common.sh"
+# shellcheck source=tests/support/shell_checks.sh
+. "$repo/tests/support/shell_checks.sh"
 require_wine
 require_program /usr/bin/curl curl
 require_program /usr/bin/openssl openssl
@@ -51,17 +53,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then echo "ok: $1 = $3"; else echo "FAILED: $1: expected '$2', got '$3'"; failures=$((failures + 1)); fi
-}
-fail() { echo "FAILED: $*"; exit 1; }
 
 # qorvctl ARGS...: runs it; its status in $rc, its output in $work/out, $work/err.
-qorvctl() {
-    rc=0
-    "$wine_loader" "$qorvctl" "$@" </dev/null >"$work/out" 2>"$work/err" || rc=$?
-}
 # qorvctl_unelevated ARGS...: as qorvctl, with the Administrators group for deny only.
 qorvctl_unelevated() {
     rc=0
@@ -79,7 +72,7 @@ source_value() {
 }
 # The events the service reported, as --test-events records them.
 events=$work/events.txt
-events_windows="Z:${events//\//\\}"
+events_windows=$(windows_path "$events")
 events_after() { if [ -f "$events" ]; then tail -n +$(($1 + 1)) "$events" | tr -d '\r'; fi; }
 event_count() { if [ -f "$events" ]; then wc -l <"$events"; else echo 0; fi; }
 # The service's state as sc query prints it: STOPPED, RUNNING...
@@ -96,9 +89,6 @@ log_after() { if [ -f "$service_log" ]; then tail -n +$(($1 + 1)) "$service_log"
 wait_state() { # wait_state STATE SECONDS
     for _ in $(seq $(($2 * 5))); do [ "$(state)" = "$1" ] && return 0; sleep 0.2; done
     return 1
-}
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
 }
 port=$(free_port)
 metrics_url=http://127.0.0.1:$port/metrics
@@ -140,7 +130,7 @@ check "exit status of install" 0 "$rc"
 cat "$work/out"
 check "service registered" yes "$(registered)"
 check "state after install" STOPPED "$(state)"
-check "the event source's message file" "REG_EXPAND_SZ Z:${qorvctl//\//\\}" "$(source_value EventMessageFile)"
+check "the event source's message file" "REG_EXPAND_SZ $(windows_path "$qorvctl")" "$(source_value EventMessageFile)"
 check "the event source's types: error, warning, information" "REG_DWORD 0x7" "$(source_value TypesSupported)"
 qorvctl_unelevated service uninstall
 check "exit status of uninstall without administrator rights" 6 "$rc"
@@ -207,7 +197,7 @@ cd - >/dev/null
 installed=yes
 check "exit status of install with a web configuration" 0 "$rc"
 check "the file's full path in the service's command line" yes \
-    "$(grep -qF -- "--web.config.file \"$(printf 'Z:%s' "${work//\//\\}")\\web.yml\"" "$work/out" && echo yes || echo no)"
+    "$(grep -qF -- "--web.config.file \"$(windows_path "$work")\\web.yml\"" "$work/out" && echo yes || echo no)"
 "$wine_loader" sc start "$service" </dev/null >/dev/null 2>&1 || fail "sc start $service failed"
 wait_state RUNNING 30 || fail "the service did not run (state $(state))"
 https_url=https://127.0.0.1:$port/metrics
@@ -243,7 +233,7 @@ check "served after uninstalling it running" no "$(curl -sf -o /dev/null --max-t
 # service is registered with sc create, because only the service's command
 # line reaches the process the manager starts (Wine's service manager passes
 # it no environment of the test's).
-program="Z:${qorvctl//\//\\}"
+program=$(windows_path "$qorvctl")
 listener_pid=
 stop_listener() { if [ -n "$listener_pid" ]; then kill "$listener_pid" 2>/dev/null || true; wait "$listener_pid" 2>/dev/null || true; listener_pid=; fi; }
 for fault in start board port; do

@@ -19,6 +19,8 @@ prefix=${2:?board prefix}
 repo=${3:?repo root}
 # shellcheck source=scripts/common.sh
 . "$repo/scripts/common.sh"
+# shellcheck source=tests/support/shell_checks.sh
+. "$repo/tests/support/shell_checks.sh"
 require_wine
 require_program /usr/bin/curl curl
 require_program /usr/bin/htpasswd apache2-utils
@@ -35,21 +37,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then echo "ok: $1 = $3"; else echo "FAILED: $1: expected '$2', got '$3'"; failures=$((failures + 1)); fi
-}
-fail() {
-    echo "FAILED: $*"
+show_failure_context() {
+    local f
     for f in history.log history-events.log board.log events.txt; do
         [ -f "$work/$f" ] && { echo "--- $f"; tail -n 20 "$work/$f"; }
     done
-    exit 1
-}
-windows() { printf 'Z:%s' "${1//\//\\}"; }
-qorvctl() {
-    rc=0
-    "$wine_loader" "$qorvctl" "$@" </dev/null >"$work/out" 2>"$work/err" || rc=$?
 }
 registered() { "$wine_loader" reg query "$key" </dev/null >/dev/null 2>&1 && echo yes || echo no; }
 state() { "$wine_loader" sc query "$service" </dev/null 2>/dev/null | sed -n 's/.*STATE *: *[0-9]* *\([A-Z_]*\).*/\1/p'; }
@@ -72,13 +64,13 @@ cat >"$work/guard.json" <<EOF
 {
   "watchdog": {"count": 3, "unit": "seconds", "reload_every": "300ms"},
   "checks": {"board": {"interval": "200ms", "grace": "1s"}},
-  "history": {"path": "$(windows "$work/history.log" | sed 's/\\/\\\\/g')"}
+  "history": {"path": "$(windows_path "$work/history.log" | sed 's/\\/\\\\/g')"}
 }
 EOF
 printf '{"watchdog": {"count": 3, "reload_every": "3s"}, "history": {"path": "h"}}' >"$work/bad.json"
 
 # ---- a refused configuration ---------------------------------------------------------
-qorvctl service install --guard "$(windows "$work/bad.json")"
+qorvctl service install --guard "$(windows_path "$work/bad.json")"
 check "exit status of install with a refused plan" 2 "$rc"
 check "what it says" yes "$(grep -q "reload_every 3s is not below the watchdog's count of 3 seconds" "$work/err" && echo yes || echo no)"
 check "service registered after a refused configuration" no "$(registered)"
@@ -87,8 +79,8 @@ check "service registered after a refused configuration" no "$(registered)"
 run_service() { # run_service INSTALL-ARGS...
     : >"$work/board.log"
     rm -f "$work/history.log"
-    qorvctl service install --guard "$(windows "$work/guard.json")" --test-events "$(windows "$work/events.txt")" \
-        --test-env "BOARDSIM_LOG=$(windows "$work/board.log")" "$@"
+    qorvctl service install --guard "$(windows_path "$work/guard.json")" --test-events "$(windows_path "$work/events.txt")" \
+        --test-env "BOARDSIM_LOG=$(windows_path "$work/board.log")" "$@"
     check "exit status of install $*" 0 "$rc"
     installed=yes
     check "service registered" yes "$(registered)"
@@ -115,7 +107,7 @@ check "the arm reported" yes "$(grep -q '^information 101 The Qorv guard armed t
 stop_service
 
 # ---- together with the exporter ------------------------------------------------------
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+port=$(free_port)
 run_service --listen "127.0.0.1:$port"
 for _ in $(seq 100); do curl -sf -o "$work/metrics.txt" "http://127.0.0.1:$port/metrics" && break; sleep 0.2; done
 check "qorv_up from the service" 1 "$(sed -n 's/^qorv_up //p' "$work/metrics.txt")"
@@ -125,10 +117,10 @@ stop_service
 
 # ---- the exporter beside the guard asks for the password of its web configuration -----
 printf 'basic_auth_users:\n  prom: %s\n' "$(htpasswd -nbBC 4 prom 'guard-scrape-secret' | cut -d: -f2-)" >"$work/web.yml"
-qorvctl service install --guard "$(windows "$work/guard.json")" --web.config.file "$(windows "$work/web.yml")"
+qorvctl service install --guard "$(windows_path "$work/guard.json")" --web.config.file "$(windows_path "$work/web.yml")"
 check "exit status of install with a web configuration but no --listen" 2 "$rc"
 check "service registered after it" no "$(registered)"
-run_service --listen "127.0.0.1:$port" --web.config.file "$(windows "$work/web.yml")"
+run_service --listen "127.0.0.1:$port" --web.config.file "$(windows_path "$work/web.yml")"
 code=
 for _ in $(seq 100); do
     code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/metrics" || true)
