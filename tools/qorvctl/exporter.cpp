@@ -138,41 +138,43 @@ void Exporter::Fail(const char* why) noexcept
     WakeAllConditionVariable(&done_);
 }
 
+// Waits until a scrape wants a round and begins it: answers its number, or 0
+// once the exporter stops. The companion's turn comes when it asked for it,
+// however many rounds scrapes want (the guard's reloads wait for no scrape),
+// and it runs without the lock held.
+uint64_t Exporter::BeginRound(Session& session, ULONGLONG& companionDue)
+{
+    for (;;) {
+        {
+            qorv::srw_exclusive hold(lock_);
+            for (;;) {
+                if (stop_) return 0;
+                const ULONGLONG now = GetTickCount64();
+                if (companion_ && now >= companionDue) break;
+                if (wanted_ > started_) {
+                    const uint64_t number = ++started_;
+                    reading_ = true;
+                    overdue_ = false;
+                    roundStart_ = Clock::now();
+                    if (throwInRound_ != 0 && number >= throwInRound_)
+                        throw std::runtime_error("the fault asked for in round " + std::to_string(number));
+                    return number;
+                }
+                const DWORD sleep = companion_ ? static_cast<DWORD>(companionDue - now) : INFINITE;
+                SleepConditionVariableSRW(&wake_, &lock_, sleep, 0);
+            }
+        }
+        const int64_t wait = companion_->Step(session);
+        companionDue = GetTickCount64() + static_cast<ULONGLONG>(std::max<int64_t>(wait, 0));
+    }
+}
+
 void Exporter::ReadRounds()
 {
     Session session(std::move(target_));
     std::vector<int> failed;
     ULONGLONG companionDue = 0;  // when the companion runs next
-    for (;;) {
-        uint64_t number = 0;
-        bool throwNow = false;
-        {
-            qorv::srw_exclusive hold(lock_);
-            while (!stop_) {
-                // The companion's turn comes when it asked for it, however
-                // many rounds scrapes want: the guard's reloads wait for no
-                // scrape.
-                const ULONGLONG now = GetTickCount64();
-                if (companion_ && now >= companionDue) {
-                    ReleaseSRWLockExclusive(&lock_);
-                    const int64_t wait = companion_->Step(session);
-                    AcquireSRWLockExclusive(&lock_);
-                    companionDue = GetTickCount64() + static_cast<ULONGLONG>(std::max<int64_t>(wait, 0));
-                    continue;
-                }
-                if (wanted_ > started_) break;
-                const DWORD sleep = companion_ ? static_cast<DWORD>(companionDue - now) : INFINITE;
-                SleepConditionVariableSRW(&wake_, &lock_, sleep, 0);
-            }
-            if (stop_) break;
-            number = ++started_;
-            reading_ = true;
-            overdue_ = false;
-            roundStart_ = Clock::now();
-            throwNow = throwInRound_ != 0 && number >= throwInRound_;
-        }
-        if (throwNow) throw std::runtime_error("the fault asked for in round " + std::to_string(number));
-
+    while (const uint64_t number = BeginRound(session, companionDue)) {
         auto round = std::make_shared<Round>();
         round->number = number;
         failed.clear();

@@ -90,6 +90,7 @@ private:
 
     void BoardThread() noexcept;
     void ReadRounds();
+    uint64_t BeginRound(Session& session, ULONGLONG& companionDue);
     void Fail(const char* why) noexcept;
     void Count(int result);  // with lock_ held
 
