@@ -108,6 +108,8 @@ TEST(GuardConfig, FaultsNameTheirPlace)
         const char* expected;  // the start of the reason
     } cases[] = {
         {"{\"watchdog\": {\"count\": 30,\n \"reload_every\": 5s}}", "line 2, column 19: not JSON"},
+        // A number beyond a double is thrown apart from the syntax errors.
+        {"{\"watchdog\": {\"count\":\n 1e999}}", "line 2, column 6: not JSON (a number out of range)"},
         {"[]", "/: expected an object, found an array"},
         {R"({"history": {"path": "h"}})", "/: missing key \"watchdog\""},
         {R"({"watchdog": {"count": 30, "reload_every": "5s"}})", "/: missing key \"history\""},

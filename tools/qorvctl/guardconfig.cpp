@@ -17,6 +17,29 @@ namespace {
 
 using json = nlohmann::json;
 
+// What the parser's events tell of a text that is not JSON: the byte where
+// it stopped.
+struct FaultPosition {
+    size_t position = 0;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(json::number_integer_t) { return true; }
+    bool number_unsigned(json::number_unsigned_t) { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) { return true; }
+    bool string(json::string_t&) { return true; }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(size_t) { return true; }
+    bool key(json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(size_t at, const std::string&, const json::exception&)
+    {
+        position = at;
+        return false;
+    }
+};
+
 // A fault at a place in the file.
 struct Fault : std::runtime_error {
     Fault(const std::string& place, const std::string& what) : std::runtime_error(place + ": " + what) {}
@@ -337,9 +360,12 @@ std::optional<Config> ParseConfig(const std::string& text, std::string& why)
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The byte where parsing stopped, as a line and column.
-        const size_t at = std::min<size_t>(e.byte, text.size());
+    } catch (const json::exception& e) {
+        // The byte where parsing stopped, as a line and column. A number too
+        // large for a double is thrown without it; the parser's events give it.
+        FaultPosition fault;
+        json::sax_parse(text, &fault);
+        const size_t at = std::min<size_t>(fault.position, text.size());
         size_t line = 1, column = 1;
         for (size_t i = 0; i + 1 < at; ++i) {
             if (text[i] == '\n') {
@@ -349,7 +375,8 @@ std::optional<Config> ParseConfig(const std::string& text, std::string& why)
                 ++column;
             }
         }
-        why = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": not JSON";
+        why = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": not JSON" +
+              (dynamic_cast<const json::out_of_range*>(&e) ? " (a number out of range)" : "");
         return std::nullopt;
     }
     try {
