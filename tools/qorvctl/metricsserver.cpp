@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -25,6 +23,7 @@
 #include <qorv/unique_handle.h>
 
 #include "exporter.h"
+#include "httprequest.h"
 #include "metrics.h"
 #include "websettings.h"
 
@@ -37,10 +36,6 @@ using Clock = std::chrono::steady_clock;
 // Scrapes rarely come in crowds: a few threads answer requests that have
 // arrived whole. Each waits for the board at most the exporter's deadline.
 constexpr size_t kServerThreads = 4;
-// Requests carry no body worth reading.
-constexpr size_t kMaxRequestBody = 4096;
-// A request's line and headers; a longer head ends the connection.
-constexpr size_t kMaxRequestHead = 8192;
 // Requests answered on one connection before it is closed.
 constexpr size_t kMaxRequestsPerConnection = 100;
 
@@ -146,42 +141,6 @@ struct Connection {
     size_t answered = 0;
     bool keep = false;     // the worker's verdict: wait for another request
 };
-
-// Where an HTTP/1.1 request that starts `text` ends: its head, and as many
-// body bytes as Content-Length announces. 0 while it has not all arrived,
-// npos when it cannot become a request. A body longer than kMaxRequestBody
-// (the router refuses it unread), or in chunks, is not waited for: the
-// request then ends at its head and `last` is set, since what follows on the
-// connection is no request.
-size_t RequestSize(const std::string& text, bool& last)
-{
-    last = false;
-    const size_t headEnd = text.find("\r\n\r\n");
-    if (headEnd == std::string::npos) return text.size() > kMaxRequestHead ? std::string::npos : 0;
-    if (headEnd + 4 > kMaxRequestHead) return std::string::npos;
-    size_t body = 0;
-    size_t line = text.find("\r\n") + 2;
-    while (line < headEnd + 2) {
-        const size_t end = text.find("\r\n", line);
-        const size_t colon = text.find(':', line);
-        if (colon != std::string::npos && colon < end) {
-            std::string name = text.substr(line, colon - line);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (name == "transfer-encoding") {
-                last = true;
-                return headEnd + 4;
-            }
-            if (name == "content-length") {
-                const std::string value = text.substr(colon + 1, end - colon - 1);
-                const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
-                last = n > kMaxRequestBody;
-                body = last ? 0 : static_cast<size_t>(n);
-            }
-        }
-        line = end + 2;
-    }
-    return text.size() >= headEnd + 4 + body ? headEnd + 4 + body : 0;
-}
 
 bool WaitForSocket(SOCKET sock, short events, Clock::time_point until)
 {
