@@ -14,7 +14,8 @@ packages=(
     msitools wixl
     nlohmann-json3-dev libcli11-dev prometheus
     prometheus-alertmanager apache2-utils python3-bcrypt openssl
-    clang-14 libclang-rt-14-dev
+    # clang's libFuzzer, and the native libraries qorvctl's fuzz targets link
+    clang-14 libclang-rt-14-dev libyaml-cpp-dev libssl-dev
     lld-14 llvm-14
 )
 

@@ -1,9 +1,14 @@
 #pragma once
 // Overwriting memory that held a secret (a password, a key, their texts)
 // before it is let go. SecureZeroMemory is a write the compiler may not drop
-// as dead, which a plain memset before a free is.
+// as dead, which a plain memset before a free is. The fuzz targets, built
+// natively, have the C library's explicit_bzero for it.
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <string.h>
+#endif
 
 #include <cstddef>
 #include <string>
@@ -13,7 +18,11 @@ namespace qorv {
 
 inline void wipe(void* data, size_t bytes) noexcept
 {
+#ifdef _WIN32
     if (data && bytes) ::SecureZeroMemory(data, bytes);
+#else
+    if (data && bytes) ::explicit_bzero(data, bytes);
+#endif
 }
 
 // A fixed buffer, whole.
