@@ -248,13 +248,6 @@ void CVellQorvDlg::ComposeOverBackground(Gdiplus::Graphics& g, int height)
     }
 }
 
-int CVellQorvDlg::VisiblePage() const noexcept
-{
-    for (int i = 0; i < kPageCount; ++i)
-        if (pages_[i] && pages_[i]->GetHwnd() && ::IsWindowVisible(pages_[i]->GetHwnd())) return i;
-    return -1;
-}
-
 bool CVellQorvDlg::PrepareSurfaces()
 {
     if (background_) return true;

@@ -101,8 +101,6 @@ private:
     void Show(int next);
     // While held, repaint requests wait for the one made when it ends.
     class RepaintHold;
-    // The index of the page whose window is visible, or -1.
-    int VisiblePage() const noexcept;
 
     session::FirmwareSession& session_;
     bool withLoginPanel_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <qorv/srwlock.h>
 
@@ -47,13 +48,6 @@ void RemoveConsoleWindow(HWND hwnd) noexcept
     ++r.generation;
 }
 
-bool IsConsoleWindow(HWND hwnd) noexcept
-{
-    Registry& r = TheRegistry();
-    qorv::srw_shared hold(r.lock);
-    return r.windows.count(hwnd) != 0;
-}
-
 ConsoleWindow* FindConsoleWindow(HWND hwnd) noexcept
 {
     Registry& r = TheRegistry();
@@ -69,6 +63,10 @@ void ConsoleChildOrderChanged() noexcept
     ++r.generation;
 }
 
+namespace {
+
+// The console windows among `parent`'s direct children, in the platform's
+// child order (the topmost first).
 std::vector<HWND> ConsoleChildren(HWND parent)
 {
     Registry& r = TheRegistry();
@@ -91,6 +89,8 @@ std::vector<HWND> ConsoleChildren(HWND parent)
     if (generation == r.generation && r.windows.count(parent)) r.children[parent] = {generation, ours};
     return ours;
 }
+
+} // namespace
 
 void RepaintVisibleChildren(HWND parent)
 {

@@ -11,8 +11,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 namespace ui {
 
 // What a console window does when asked to draw itself (WM_USER+100) or to
@@ -30,14 +28,10 @@ protected:
 
 void AddConsoleWindow(HWND hwnd, ConsoleWindow* window);
 void RemoveConsoleWindow(HWND hwnd) noexcept;
-bool IsConsoleWindow(HWND hwnd) noexcept;
 ConsoleWindow* FindConsoleWindow(HWND hwnd) noexcept;
 // A console window has moved in its parent's child order (WM_WINDOWPOSCHANGED
 // without SWP_NOZORDER).
 void ConsoleChildOrderChanged() noexcept;
-// The console windows among `parent`'s direct children, in the platform's
-// child order (the topmost first).
-std::vector<HWND> ConsoleChildren(HWND parent);
 
 // Asks each visible console window among `parent`'s direct children, in the
 // platform's child order, to draw itself into the current surface
